@@ -1,0 +1,47 @@
+#pragma once
+// A user interface for tests: records every message and question, and answers questions from
+// scripted queues (a question with no scripted answer fails the test).
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/common/UserInterface.h"
+
+namespace sorvane::test {
+
+class RecordingUserInterface : public IUserInterface {
+ public:
+  struct Shown {
+    std::string text;
+    MessageKind kind;
+  };
+
+  void ShowMessage(const std::string& text, MessageKind kind) override;
+  bool ShowMessageWithCheck(const std::string& text, const std::string& checkLabel,
+                            MessageKind kind) override;
+  bool AskYesNo(const std::string& text) override;
+  int AskChoice(const std::string& title, const std::string& text,
+                const std::vector<std::string>& buttons) override;
+  std::optional<std::filesystem::path> ChooseFile(const FileChoice& request) override;
+  void Progress(uint64_t done, uint64_t total, const std::string& status) override;
+  bool CancelRequested() override { return cancel; }
+
+  // Scripted answers, consumed in order.
+  std::deque<bool> yesNoAnswers;
+  std::deque<int> choiceAnswers;
+  std::deque<bool> checkAnswers;
+  std::deque<std::optional<std::filesystem::path>> fileAnswers;
+  bool cancel = false;
+
+  // What happened, in order.
+  std::vector<Shown> messages;      // ShowMessage and ShowMessageWithCheck
+  std::vector<std::string> questions;  // AskYesNo and AskChoice texts
+  std::vector<std::string> progressTexts;
+  uint64_t lastDone = 0, lastTotal = 0;
+
+  // Texts of all messages, for assertions.
+  std::vector<std::string> MessageTexts() const;
+};
+
+}  // namespace sorvane::test
