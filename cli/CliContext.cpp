@@ -1,0 +1,98 @@
+#include "cli/CliContext.h"
+
+#include <ostream>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/Command.h"
+#include "platform/AppFolder.h"
+
+namespace sorvane::cli {
+
+CCliContext::CCliContext(CTerminalUserInterface& ui) : ui_(ui) {}
+
+int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
+  bool yes = false;
+  bool no = false;
+  size_t i = 0;
+  // The value of an option given as "--name VALUE" or "--name=VALUE"; false when missing.
+  auto takeValue = [&](const std::string& name, std::string& value) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+      value = arg.substr(name.size() + 1);
+      return true;
+    }
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+  };
+  auto is = [&](const std::string& name) {
+    const std::string& arg = args[i];
+    return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || arg[0] != '-') break;
+    if (arg == "--help" || arg == "-h") {
+      helpRequested_ = true;
+    } else if (arg == "--yes") {
+      yes = true;
+    } else if (arg == "--no") {
+      no = true;
+    } else if (is("--home")) {
+      if (!takeValue("--home", homeOption_) || homeOption_.empty()) {
+        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--home"));
+        return -1;
+      }
+    } else if (is("--lang")) {
+      std::string language;
+      if (!takeValue("--lang", language)) {
+        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--lang"));
+        return -1;
+      }
+      if (language == "ja") {
+        TheCatalogue().SetLanguage(Language::Japanese);
+      } else if (language == "en") {
+        TheCatalogue().SetLanguage(Language::English);
+      } else {
+        UsageError(TrFormat(TextId::CliBadLanguage, language.c_str()));
+        return -1;
+      }
+    } else {
+      UsageError(TrFormat(TextId::CliUnknownOption, arg.c_str()));
+      return -1;
+    }
+  }
+  if (yes && no) {
+    UsageError(Tr(TextId::CliYesAndNo));
+    return -1;
+  }
+  ui_.SetAnswerMode(yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask);
+  return static_cast<int>(i);
+}
+
+const std::filesystem::path& CCliContext::ApplicationFolder() {
+  if (!appFolderResolved_) {
+    appFolderResolved_ = true;
+    const AppFolderResult result = InitAppFolder(homeOption_);
+    if (result.ok()) {
+      appFolder_ = result.folder;
+    } else {
+      ui_.Error(TrFormat(TextId::CliAppFolderFailed, result.error.c_str()));
+    }
+  }
+  return appFolder_;
+}
+
+int CCliContext::UsageError(const std::string& message, const char* commandName) {
+  std::ostream& err = ui_.Err();
+  err << message << '\n';
+  if (commandName != nullptr) {
+    err << TrFormat(TextId::CliSeeCommandHelp, commandName) << '\n';
+  } else {
+    err << Tr(TextId::CliSeeHelp) << '\n';
+  }
+  err.flush();
+  return kExitUsage;
+}
+
+}  // namespace sorvane::cli

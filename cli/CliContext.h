@@ -1,0 +1,47 @@
+#pragma once
+// CCliContext: what every command of sorvane-cli works with: the global options given before
+// the command, the terminal user interface, and the application folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/TerminalUserInterface.h"
+
+namespace sorvane::cli {
+
+class CCliContext {
+ public:
+  explicit CCliContext(CTerminalUserInterface& ui);
+
+  // Takes the global options at the front of args (--home DIR, --lang ja|en, --yes, --no,
+  // --help) and applies them (language, answer mode). Returns the index of the first argument
+  // that is not a global option, or -1 after showing a usage error.
+  int ParseGlobalOptions(const std::vector<std::string>& args);
+
+  bool HelpRequested() const { return helpRequested_; }
+  const std::string& HomeOption() const { return homeOption_; }
+
+  CTerminalUserInterface& Ui() { return ui_; }
+  // Results of a command (stdout) and diagnostics (stderr).
+  std::ostream& Out() { return ui_.Out(); }
+  std::ostream& Err() { return ui_.Err(); }
+
+  // The application folder (--home, $SORVANE_HOME, the executable's folder with Values.dat,
+  // or the user's data folder), resolved and created on first use. Empty after a reported
+  // failure.
+  const std::filesystem::path& ApplicationFolder();
+
+  // Shows message and a pointer to the usage, and returns kExitUsage. commandName selects the
+  // command's usage; null points to the general one.
+  int UsageError(const std::string& message, const char* commandName = nullptr);
+
+ private:
+  CTerminalUserInterface& ui_;
+  std::string homeOption_;
+  bool helpRequested_ = false;
+  bool appFolderResolved_ = false;
+  std::filesystem::path appFolder_;
+};
+
+}  // namespace sorvane::cli

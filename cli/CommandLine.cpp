@@ -1,0 +1,67 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/CommandRegistry.h"
+
+namespace sorvane::cli {
+namespace {
+
+// "--help" or "-h" among a command's options (not after "--").
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string GeneralHelp() {
+  std::ostringstream text;
+  text << Tr(TextId::CliHelpUsage) << "\n\n" << Tr(TextId::CliHelpGlobalOptions) << "\n\n"
+       << Tr(TextId::CliHelpCommands) << '\n';
+  size_t width = 0;
+  for (const auto& command : AllCommands()) width = std::max(width, std::string(command->Name()).size());
+  for (const auto& command : AllCommands()) {
+    const std::string name = command->Name();
+    text << "  " << name << std::string(width - name.size() + 3, ' ') << command->Summary() << '\n';
+  }
+  text << '\n' << Tr(TextId::CliHelpFooter) << '\n';
+  return text.str();
+}
+
+int RunCommandLine(CCliContext& context, const std::vector<std::string>& args) {
+  const int first = context.ParseGlobalOptions(args);
+  if (first < 0) return kExitUsage;
+  if (context.HelpRequested()) {
+    context.Out() << GeneralHelp();
+    context.Out().flush();
+    return kExitSuccess;
+  }
+  if (static_cast<size_t>(first) >= args.size()) {
+    return context.UsageError(Tr(TextId::CliNoCommand));
+  }
+  const std::string& name = args[static_cast<size_t>(first)];
+  ICommand* command = FindCommand(name);
+  if (command == nullptr) {
+    return context.UsageError(TrFormat(TextId::CliUnknownCommand, name.c_str()));
+  }
+  const std::vector<std::string> rest(args.begin() + first + 1, args.end());
+  if (AsksForHelp(rest)) {
+    context.Out() << command->Usage() << '\n';
+    context.Out().flush();
+    return kExitSuccess;
+  }
+  const int code = command->Run(context, rest);
+  context.Out().flush();
+  // A question that no one could answer makes the run a usage error: --yes or --no was needed.
+  if (context.Ui().QuestionUnanswered()) return kExitUsage;
+  return code;
+}
+
+}  // namespace sorvane::cli

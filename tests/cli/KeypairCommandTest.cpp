@@ -1,0 +1,185 @@
+// sorvane-cli run as a program: keypair, help and exit codes. Standard input is /dev/null, so
+// the program sees no terminal, as in a script.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/LittleEndian.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace sorvane {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs sorvane-cli with args; stdout and stderr are collected through files in scratch.
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string outPath = (scratch / "stdout.txt").string();
+  const std::string errPath = (scratch / "stderr.txt").string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  CliRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::vector<uint8_t> out = ReadAll(outPath);
+  const std::vector<uint8_t> err = ReadAll(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+mode_t ModeOf(const std::filesystem::path& file) {
+  struct stat info{};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return info.st_mode;
+}
+
+TEST(CliKeypair, WritesTwoReadOnlyKeyFiles) {
+  TempDir scratch;
+  TempDir keys;
+  const CliRun run = RunCli({"keypair", "alice", "--dir", keys.path().string()}, scratch);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto pub = keys / "alice.vpub";
+  const auto pri = keys / "alicePrivate.vpri";
+  const std::vector<uint8_t> pubBytes = ReadAll(pub);
+  const std::vector<uint8_t> priBytes = ReadAll(pri);
+  ASSERT_EQ(pubBytes.size(), 152u);
+  ASSERT_EQ(priBytes.size(), 648u);
+  EXPECT_EQ(LoadU32(pubBytes.data()), 148u);
+  EXPECT_EQ(LoadU32(priBytes.data()), 596u);
+  EXPECT_EQ(ModeOf(pub) & 0222, 0u) << "no write bit on the public key";
+  EXPECT_EQ(ModeOf(pri) & 0222, 0u) << "no write bit on the private key";
+  EXPECT_EQ(ModeOf(pri) & 0077, 0u) << "the private key is for its owner only";
+  EXPECT_TRUE(Contains(run.out, pub.string())) << run.out;
+  EXPECT_TRUE(Contains(run.out, pri.string())) << run.out;
+  // Only the two key files: no temporary file is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(keys.path()),
+                          std::filesystem::directory_iterator()),
+            2);
+
+  // A second run refuses to replace either file and leaves them as they were.
+  const CliRun again = RunCli({"--lang", "en", "keypair", "alice", "--dir", keys.path().string()}, scratch);
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(Contains(again.err, "already exists")) << again.err;
+  EXPECT_EQ(ReadAll(pub), pubBytes);
+  EXPECT_EQ(ReadAll(pri), priBytes);
+}
+
+TEST(CliKeypair, ExistingPrivateFileAloneBlocksTheRun) {
+  TempDir scratch;
+  TempDir keys;
+  test::WriteAll(keys / "bobPrivate.vpri", {1, 2, 3});
+  const CliRun run = RunCli({"keypair", "bob", "--dir", keys.path().string()}, scratch);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(keys / "bob.vpub")) << "nothing is written";
+  EXPECT_EQ(ReadAll(keys / "bobPrivate.vpri"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(CliKeypair, DefaultFolderIsTheCurrentOne) {
+  TempDir scratch;
+  TempDir keys;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(keys.path());
+  const CliRun run = RunCli({"keypair", "carol"}, scratch);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::filesystem::file_size(keys / "carol.vpub"), 152u);
+  EXPECT_EQ(std::filesystem::file_size(keys / "carolPrivate.vpri"), 648u);
+}
+
+TEST(CliExitCodes, BadCommandLines) {
+  TempDir scratch;
+  TempDir keys;
+  const std::string dir = keys.path().string();
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* errorPart;  // in the English message
+  } cases[] = {
+      {{}, 2, "No command"},
+      {{"bogus"}, 2, "Unknown command: bogus"},
+      {{"--bogus", "keypair", "a"}, 2, "Unknown option: --bogus"},
+      {{"--lang", "fr", "keypair", "a"}, 2, "--lang takes ja or en"},
+      {{"--yes", "--no", "keypair", "a"}, 2, "--yes and --no"},
+      {{"--home"}, 2, "--home needs a value"},
+      {{"keypair"}, 2, "Give the key name"},
+      {{"keypair", "a", "b", "--dir", dir}, 2, "Unexpected argument: b"},
+      {{"keypair", "a", "--dir"}, 2, "--dir needs a value"},
+      {{"keypair", "a", "--force", "--dir", dir}, 2, "Unknown option: --force"},
+      {{"keypair", "a.b", "--dir", dir}, 2, "not allowed"},
+      {{"keypair", "a/b", "--dir", dir}, 2, "not allowed"},
+      {{"keypair", " a", "--dir", dir}, 2, "1 to 60 bytes"},
+      {{"keypair", std::string(61, 'k'), "--dir", dir}, 2, "1 to 60 bytes"},
+      {{"keypair", "a", "--dir", dir + "/missing"}, 1, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--lang", "en"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = RunCli(args, scratch);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
+    EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
+    EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
+  }
+  // A 60-character name is accepted; nothing was written by the refused runs.
+  EXPECT_TRUE(std::filesystem::is_empty(keys.path()));
+  EXPECT_EQ(RunCli({"keypair", std::string(60, 'k'), "--dir", dir}, scratch).exitCode, 0);
+}
+
+TEST(CliHelp, GeneralAndCommandUsage) {
+  TempDir scratch;
+  const CliRun general = RunCli({"--lang", "en", "--help"}, scratch);
+  EXPECT_EQ(general.exitCode, 0);
+  for (const char* part : {"Usage: sorvane-cli", "--home DIR", "--lang ja|en", "--yes", "--no",
+                           "keypair", "make an RSA-1024 key pair", "Exit codes"}) {
+    EXPECT_TRUE(Contains(general.out, part)) << part << "\n" << general.out;
+  }
+  const CliRun japanese = RunCli({"--help"}, scratch);
+  EXPECT_EQ(japanese.exitCode, 0);
+  EXPECT_TRUE(Contains(japanese.out, "使い方: sorvane-cli")) << japanese.out;
+
+  const CliRun keypair = RunCli({"--lang", "en", "keypair", "--help"}, scratch);
+  EXPECT_EQ(keypair.exitCode, 0);
+  EXPECT_TRUE(Contains(keypair.out, "Usage: sorvane-cli keypair NAME [--dir DIR]")) << keypair.out;
+  EXPECT_TRUE(keypair.err.empty());
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,115 @@
+// CTerminalUserInterface driven through string streams, with and without a terminal.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/TerminalUserInterface.h"
+
+namespace sorvane::cli {
+namespace {
+
+struct Terminal {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  CTerminalUserInterface ui;
+  Terminal(const std::string& input, bool inputIsTerminal, bool errorIsTerminal = false)
+      : in(input), ui(in, out, err, inputIsTerminal, errorIsTerminal) {}
+};
+
+class TerminalUserInterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TheCatalogue().SetLanguage(Language::English); }
+  void TearDown() override { TheCatalogue().SetLanguage(Language::Japanese); }
+};
+
+TEST_F(TerminalUserInterfaceTest, MessagesGoToTheirStreams) {
+  Terminal t("", false);
+  t.ui.Inform("done");
+  t.ui.Error("broken");
+  t.ui.Warn("careful");
+  EXPECT_EQ(t.out.str(), "done\n");
+  EXPECT_EQ(t.err.str(), "broken\ncareful\n");
+  EXPECT_FALSE(t.ui.ShowMessageWithCheck("note", "do not show again", MessageKind::Information));
+}
+
+TEST_F(TerminalUserInterfaceTest, QuestionsWithoutTerminalNeedAFlag) {
+  Terminal t("y\n", false);  // input that is not a terminal is never read as an answer
+  EXPECT_FALSE(t.ui.AskYesNo("Replace the file?"));
+  EXPECT_TRUE(t.ui.QuestionUnanswered());
+  EXPECT_NE(t.err.str().find("--yes"), std::string::npos) << t.err.str();
+  EXPECT_NE(t.err.str().find("--no"), std::string::npos) << t.err.str();
+  EXPECT_NE(t.err.str().find("Replace the file?"), std::string::npos) << t.err.str();
+
+  Terminal c("1\n", false);
+  EXPECT_EQ(c.ui.AskChoice("Title", "Which?", {"A", "B"}), -1);
+  EXPECT_TRUE(c.ui.QuestionUnanswered());
+
+  Terminal f("/tmp/x\n", false);
+  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "", ""}), std::nullopt);
+  EXPECT_TRUE(f.ui.QuestionUnanswered());
+}
+
+TEST_F(TerminalUserInterfaceTest, FlagsAnswerWithoutReading) {
+  Terminal yes("n\n", false);
+  yes.ui.SetAnswerMode(AnswerMode::Yes);
+  EXPECT_TRUE(yes.ui.AskYesNo("Go?"));
+  EXPECT_EQ(yes.ui.AskChoice("", "Which?", {"First", "Second"}), 0);
+  EXPECT_EQ(yes.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "/tmp/out.vpub", ""}),
+            std::filesystem::path("/tmp/out.vpub"));
+  EXPECT_FALSE(yes.ui.QuestionUnanswered());
+  EXPECT_NE(yes.err.str().find("Go?"), std::string::npos) << "the question is still shown";
+
+  Terminal no("y\n", true);
+  no.ui.SetAnswerMode(AnswerMode::No);
+  EXPECT_FALSE(no.ui.AskYesNo("Go?"));
+  EXPECT_EQ(no.ui.AskChoice("", "Which?", {"First", "Second"}), -1);
+  EXPECT_FALSE(no.ui.QuestionUnanswered());
+}
+
+TEST_F(TerminalUserInterfaceTest, AsksOnTheTerminal) {
+  Terminal t("maybe\n YES \n", true);
+  EXPECT_TRUE(t.ui.AskYesNo("Go?"));
+  EXPECT_NE(t.err.str().find("Please answer y or n."), std::string::npos);
+
+  Terminal n("n\n", true);
+  EXPECT_FALSE(n.ui.AskYesNo("Go?"));
+  Terminal eof("", true);
+  EXPECT_FALSE(eof.ui.AskYesNo("Go?")) << "end of input answers no";
+  EXPECT_FALSE(eof.ui.QuestionUnanswered());
+
+  Terminal c("0\n3\nx\n2\n", true);
+  EXPECT_EQ(c.ui.AskChoice("Title", "Which?", {"Alpha", "Beta"}), 1);
+  EXPECT_NE(c.err.str().find("1) Alpha"), std::string::npos) << c.err.str();
+  EXPECT_NE(c.err.str().find("2) Beta"), std::string::npos) << c.err.str();
+  Terminal cancel("\n", true);
+  EXPECT_EQ(cancel.ui.AskChoice("", "Which?", {"Alpha"}), -1);
+
+  Terminal f("\n", true);
+  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", ""}),
+            std::filesystem::path("/tmp/in.zqf"));
+  Terminal g("/tmp/other.zqf\n", true);
+  EXPECT_EQ(g.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", ""}),
+            std::filesystem::path("/tmp/other.zqf"));
+}
+
+TEST_F(TerminalUserInterfaceTest, ProgressBarOnlyOnATerminal) {
+  Terminal quiet("", false, false);
+  quiet.ui.Progress(5, 10, "working");
+  EXPECT_TRUE(quiet.err.str().empty());
+
+  Terminal t("", false, true);
+  t.ui.Progress(5, 10, "working");
+  EXPECT_NE(t.err.str().find("[###############---------------]  50% working"), std::string::npos)
+      << t.err.str();
+  // A message while the bar is open starts on a new line.
+  t.ui.Error("oops");
+  EXPECT_NE(t.err.str().find("working\x1b[K\noops\n"), std::string::npos) << t.err.str();
+  t.ui.Progress(10, 10, "done");
+  EXPECT_NE(t.err.str().find("100% done\x1b[K\n"), std::string::npos) << "a full bar ends its line";
+}
+
+}  // namespace
+}  // namespace sorvane::cli
