@@ -236,7 +236,9 @@ SecureBuffer PrivateKeyFileImage(const SecureBuffer& blob, const SYSTEMTIME& wri
 }
 
 KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO in place of a key file must not hang the open; it is then refused as
+  // not a regular file. Regular files ignore the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return KeyFileRead::CannotOpen;
   struct FdCloser {
     int fd;

@@ -250,6 +250,8 @@ TEST(KeyFileRead, DamagedAndMissingFiles) {
   SecureBuffer blob;
   EXPECT_EQ(ReadKeyFileBlob(dir / "absent.vpub", blob), KeyFileRead::CannotOpen);
   EXPECT_EQ(ReadKeyFileBlob(dir.path(), blob), KeyFileRead::CannotOpen);  // a folder
+  ASSERT_EQ(::mkfifo((dir / "fifo.vpub").c_str(), 0600), 0);
+  EXPECT_EQ(ReadKeyFileBlob(dir / "fifo.vpub", blob), KeyFileRead::CannotOpen) << "and no hang";
   RecordingUserInterface ui;
   CProviderKey key(ui);
   EXPECT_EQ(key.ImportKeyFile(dir / "absent.vpub"), 0);
