@@ -1,0 +1,66 @@
+#pragma once
+// CContainerReader: the full reader of a container for the signed-in user. It checks the
+// trailer, finds the user's slot with the provider route, unwraps the session key, proves that
+// the user is the person the sender meant (or the sender), applies the clock and time-limit
+// rules, and writes the slot's decryption counter and limit base time back into the file.
+// Decryption, the history view and the transfer of containers all open containers through it.
+//
+// Outcomes: Opened (the slot is in hand), Skipped (a message was shown; the next container may
+// be tried), Stopped (identity, clock or format failure: the whole job stops), Expired (the
+// time limit has run out: the container has been wiped and the job stops).
+//
+// The write-back happens for decryption and transfer, not for the history view. When it
+// cannot be written the container is not opened: a limit whose counter and start cannot be
+// recorded would otherwise start afresh at every opening.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/container/ContainerLayout.h"
+#include "core/container/SlotRecord.h"
+
+namespace sorvane {
+
+class IUserInterface;
+struct OwnKeys;
+
+enum class ReaderPurpose { Decrypt, HistoryView, Transfer };
+
+struct OpenedContainer {
+  std::filesystem::path path;
+  ContainerLayout layout;
+  uint32_t slotIndex = 0;
+  SlotRecord plainSlot;         // plain block and deciphered tail; the counter already counted
+  bool firstDecryption = false; // this opening started a limit counted from the first decryption
+  int64_t elapsedSeconds = 0;   // since the start of the limit period
+
+  const uint8_t* SessionKey() const { return plainSlot.SessionKey(); }
+};
+
+class CContainerReader {
+ public:
+  enum class Outcome { Opened, Skipped, Stopped, Expired };
+
+  explicit CContainerReader(IUserInterface& ui) : ui_(ui) {}
+
+  // own: the user's key files (paths and images; the provider route reads the paths).
+  Outcome Open(const std::filesystem::path& container, const OwnKeys& own, ReaderPurpose purpose,
+               OpenedContainer& out);
+
+  // Slots are searched this many at a time, so that a container claiming a huge table never
+  // means a huge allocation.
+  static constexpr uint32_t kSlotsPerSearch = 256;
+
+ private:
+  // Finds and unwraps the user's slot. Skipped after a message when there is none.
+  Outcome FindSlot(const std::filesystem::path& container, const OwnKeys& own, ReaderPurpose purpose,
+                   OpenedContainer& out);
+  Outcome CheckSlot(const OwnKeys& own, ReaderPurpose purpose, OpenedContainer& out);
+  bool WriteBack(const OpenedContainer& opened);
+
+  IUserInterface& ui_;
+};
+
+}  // namespace sorvane

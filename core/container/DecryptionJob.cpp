@@ -1,0 +1,397 @@
+#include "core/container/DecryptionJob.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/catalogue/Catalogue.h"
+#include "core/common/SecureBuffer.h"
+#include "core/common/UserInterface.h"
+#include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ArithmeticSlotScan.h"
+#include "core/container/ContainerFile.h"
+#include "core/container/ContainerReader.h"
+#include "core/container/OverwriteQuestion.h"
+#include "core/container/OwnKeys.h"
+#include "core/container/PendingOutput.h"
+#include "core/container/SenderDirectory.h"
+#include "core/container/SenderIdentityBlock.h"
+#include "core/container/SessionKey.h"
+#include "core/crypto/StreamCipher.h"
+#include "platform/FileProbe.h"
+#include "platform/LittleEndian.h"
+
+namespace sorvane {
+
+namespace {
+
+using Status = DecryptedContainer::Status;
+
+constexpr char kDefaultName[] = "decrypted";
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+// What the body step needs, from either route.
+struct BodySource {
+  SecureBuffer sessionKey;
+  uint64_t bodyLength = 0;
+  uint64_t fileSize = 0;
+  bool hasSenderBlock = false;
+};
+
+class DecryptRun {
+ public:
+  DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request, bool& keepStoredNames)
+      : ui_(ui), senders_(senders), request_(request), keepStoredNames_(keepStoredNames),
+        overwrite_(ui, TextId::DecryptOverwriteQuestion, request.containers.size() > 1) {
+    overwrite_.SetOverwriteAll(request.overwriteAll);
+  }
+
+  DecryptionResult Execute();
+
+ private:
+  Status ProcessOne(DecryptedContainer& item);
+  bool LoadOwnKeys();
+  // Step 7: output name and overwrite question. Skipped/Stopped, or Done with target set.
+  Status ChooseOutput(const std::filesystem::path& container, const std::optional<std::string>& storedName,
+                      std::filesystem::path& target);
+  // Step 8: deciphers the body into target.
+  Status WriteBody(const std::filesystem::path& container, const BodySource& source,
+                   const std::filesystem::path& target, DecryptedContainer& item);
+  void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
+  void OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item);
+
+  IUserInterface& ui_;
+  ISenderDirectory* senders_;
+  const DecryptionRequest& request_;
+  bool& keepStoredNames_;
+  COverwriteQuestion overwrite_;
+  bool readOnlyNoticeSilenced_ = false;
+  OwnKeys own_;
+  CStreamCipher cipher_;
+  DecryptionResult result_;
+};
+
+DecryptionResult DecryptRun::Execute() {
+  for (const std::filesystem::path& c : request_.containers) {
+    DecryptedContainer item;
+    item.container = c;
+    result_.containers.push_back(item);
+  }
+  const size_t total = result_.containers.size();
+  ui_.Progress(0, total, Tr(TextId::DecryptInProgress));
+  for (size_t i = 0; i < total; ++i) {
+    if (ui_.CancelRequested()) {
+      result_.stopped = true;
+      break;
+    }
+    ui_.Progress(i, total, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    DecryptedContainer& item = result_.containers[i];
+    item.status = ProcessOne(item);
+    cipher_.Clear(false);  // the session key never outlives its container
+    if (item.status == Status::Done) {
+      ++result_.doneCount;
+      if (item.hasSender) {
+        result_.lastSenderName = item.senderName;
+        result_.lastSenderMail = item.senderMail;
+      }
+    }
+    if (item.status == Status::Stopped) {
+      result_.stopped = true;
+      break;
+    }
+    ui_.Progress(i + 1, total, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+  }
+  return result_;
+}
+
+bool DecryptRun::LoadOwnKeys() {
+  own_ = OwnKeys{};
+  own_.publicKeyPath = request_.publicKeyFile;
+  own_.privateKeyPath = request_.privateKeyFile;
+  return OwnKeys::ReadKeyFile(request_.publicKeyFile, own_.publicKeyFile) &&
+         OwnKeys::ReadKeyFile(request_.privateKeyFile, own_.privateKeyFile);
+}
+
+Status DecryptRun::ProcessOne(DecryptedContainer& item) {
+  const std::filesystem::path& container = item.container;
+
+  // 1. Optical media: the counter and history could never be written there.
+  if (IsOnOpticalMedium(container)) {
+    ui_.Warn(Tr(TextId::DecryptFromCdRom));
+    return Status::Skipped;
+  }
+  // 2. A read-only container cannot take its counter or history either.
+  if (IsReadOnly(container)) {
+    if (!readOnlyNoticeSilenced_) {
+      readOnlyNoticeSilenced_ = ui_.ShowMessageWithCheck(
+          TrFormat(TextId::DecryptContainerReadOnly, container.filename().string().c_str()),
+          Tr(TextId::DoNotShowAgain), MessageKind::Warning);
+    }
+    return Status::Skipped;
+  }
+  if (!LoadOwnKeys()) {
+    ui_.Error(Tr(TextId::DecryptKeyFilesMissing));
+    return Status::Skipped;
+  }
+
+  // 3. Arithmetic route: a slot prepared for the modulus text.
+  const std::string modulusHex = own_.ModulusHexText();
+  if (!modulusHex.empty()) {
+    const ModulusSlotScan scan = ScanForModulusSlot(container, modulusHex);
+    if (scan.found) {
+      item.arithmeticRoute = true;
+      item.slotIndex = scan.blockIndex;
+      if (!scan.bodyLength) {
+        ui_.Error(Tr(TextId::ContainerDamaged));
+        return Status::Skipped;
+      }
+      const SecureBuffer exponent = own_.PrivateExponentHexText();
+      std::string exponentText(reinterpret_cast<const char*>(exponent.data()), exponent.size());
+      uint32_t words[8];
+      const bool unwrapped = UnwrapModulusSlot(scan.record, modulusHex, exponentText, words);
+      SecureWipe(exponentText.data(), exponentText.size());
+      if (!unwrapped) {
+        ui_.Warn(TrFormat(TextId::DecryptNoPermission, container.string().c_str()));
+        return Status::Skipped;
+      }
+      BodySource source;
+      source.sessionKey.Resize(session_key::kSize);
+      for (int w = 0; w < 8; ++w) StoreU32(source.sessionKey.data() + 4 * w, words[w]);
+      SecureWipe(words, sizeof words);
+      source.bodyLength = *scan.bodyLength;
+      std::error_code ec;
+      source.fileSize = std::filesystem::file_size(container, ec);
+      std::filesystem::path target;
+      const Status chosen = ChooseOutput(container, std::nullopt, target);
+      if (chosen != Status::Done) return chosen;
+      return WriteBody(container, source, target, item);
+    }
+    if (scan.openingRestricted) {
+      ui_.Warn(TrFormat(TextId::DecryptNoPermission, container.string().c_str()));
+      return Status::Skipped;
+    }
+  }
+
+  // 4-6. The full reader.
+  CContainerReader reader(ui_);
+  OpenedContainer opened;
+  switch (reader.Open(container, own_, ReaderPurpose::Decrypt, opened)) {
+    case CContainerReader::Outcome::Opened:
+      break;
+    case CContainerReader::Outcome::Skipped:
+      return Status::Skipped;
+    case CContainerReader::Outcome::Stopped:
+      return Status::Stopped;
+    case CContainerReader::Outcome::Expired:
+      item.expiredAndWiped = true;
+      return Status::Stopped;
+  }
+  item.slotIndex = opened.slotIndex;
+  item.firstDecryption = opened.firstDecryption;
+
+  // 7. Output name.
+  std::filesystem::path target;
+  const Status chosen = ChooseOutput(container, opened.plainSlot.FileName(), target);
+  if (chosen != Status::Done) return chosen;
+
+  // 8. Body.
+  BodySource source;
+  source.sessionKey.Assign(opened.SessionKey(), SlotRecord::kSessionKeySize);
+  source.bodyLength = opened.layout.bodyLength;
+  source.fileSize = opened.layout.fileSize;
+  source.hasSenderBlock = opened.layout.hasSenderIdentity;
+  const Status body = WriteBody(container, source, target, item);
+  if (body != Status::Done) return body;
+
+  // 9. History, 10. sender.
+  RecordHistory(opened, item);
+  OfferSenderUpdate(opened, item);
+  return Status::Done;
+}
+
+Status DecryptRun::ChooseOutput(const std::filesystem::path& container, const std::optional<std::string>& storedName,
+                                std::filesystem::path& target) {
+  std::optional<std::string> name;
+  if (storedName) name = SafePlaintextName(*storedName);
+  const std::filesystem::path folder =
+      request_.destinationFolder.empty() ? container.parent_path() : request_.destinationFolder;
+  target = folder / (name ? *name : DefaultPlaintextName(container));
+
+  if (!keepStoredNames_) {
+    FileChoice choice;
+    choice.mode = FileChoice::Mode::SaveFile;
+    choice.suggested = target;
+    choice.filter = Tr(TextId::DecryptSaveFilter);
+    const std::optional<std::filesystem::path> picked = ui_.ChooseFile(choice);
+    if (!picked || picked->empty()) return Status::Skipped;
+    target = *picked;
+  }
+
+  std::error_code ec;
+  if (SameFile(target, container)) {
+    ui_.Warn(TrFormat(TextId::DecryptOutputIsContainer, target.string().c_str()));
+    return Status::Skipped;
+  }
+  if (std::filesystem::exists(target, ec)) {
+    if (!std::filesystem::is_regular_file(target, ec)) {
+      ui_.Error(Tr(TextId::OutputFileOpenFailed));
+      return Status::Skipped;
+    }
+    if (IsReadOnly(target)) {
+      ui_.Warn(TrFormat(TextId::OutputReadOnly, target.string().c_str()));
+      return Status::Skipped;
+    }
+    switch (overwrite_.Ask(target.filename().string())) {
+      case COverwriteQuestion::Answer::Overwrite:
+        break;
+      case COverwriteQuestion::Answer::Skip:
+        return Status::Skipped;
+      case COverwriteQuestion::Answer::Stop:
+        return Status::Stopped;
+    }
+  }
+  return Status::Done;
+}
+
+Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodySource& source,
+                             const std::filesystem::path& target, DecryptedContainer& item) {
+  CContainerFile in;
+  if (!in.Open(container, CContainerFile::Mode::Read)) {
+    ui_.Error(Tr(TextId::InputFileOpenFailed));
+    return Status::Skipped;
+  }
+  // The layout was worked out for this size; a container that changed since is not trusted.
+  const uint64_t senderBytes = source.hasSenderBlock ? SenderIdentity::kSize : 0;
+  if (in.Size() != source.fileSize || source.bodyLength + senderBytes > source.fileSize) {
+    ui_.Error(Tr(TextId::ContainerDamaged));
+    return Status::Skipped;
+  }
+  CPendingOutput out;
+  if (!out.Create(target)) {
+    ui_.Error(Tr(TextId::OutputFileOpenFailed));
+    return Status::Skipped;
+  }
+  SetSessionKey(cipher_, source.sessionKey.data());
+  if (std::fseek(in.Stream(), 0, SEEK_SET) != 0) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return Status::Failed;
+  }
+  const uint64_t done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+  if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return Status::Failed;
+  }
+  if (source.hasSenderBlock) {
+    // The same cipher instance goes on directly after the body.
+    uint8_t block[SenderIdentity::kSize];
+    if (std::fread(block, 1, sizeof block, in.Stream()) != sizeof block) {
+      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      return Status::Failed;
+    }
+    SenderIdentity::Cipher(cipher_, block);
+    const SenderIdentity sender = SenderIdentity::Decode(block);
+    SecureWipe(block, sizeof block);
+    item.hasSender = true;
+    item.senderName = sender.name;
+    item.senderMail = sender.mail;
+  }
+  if (!out.Commit()) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return Status::Failed;
+  }
+  item.output = target;
+  return Status::Done;
+}
+
+void DecryptRun::RecordHistory(const OpenedContainer& opened, DecryptedContainer& item) {
+  if (!opened.layout.HasHistory() || !request_.directMode) return;
+  CArchiveHistoryMan history;
+  history.SetKey(opened.SessionKey(), opened.layout.trailer);
+  if (history.Load(opened.path) != CArchiveHistoryMan::kLoadOk) return;
+  history.AddEntry(static_cast<int32_t>(opened.slotIndex), history_operation::kDecrypted);
+  item.historyRecorded = history.Save() == CArchiveHistoryMan::kSaveOk;
+}
+
+void DecryptRun::OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item) {
+  if (senders_ == nullptr) return;
+  ContainerSender sender;
+  sender.container = opened.path;
+  sender.keyTag = opened.plainSlot.SenderKeyTag();
+  sender.digest = opened.plainSlot.SenderDigest();
+  sender.hasSenderBlock = item.hasSender;
+  sender.name = item.senderName;
+  sender.mail = item.senderMail;
+  if (item.hasSender) {
+    CContainerFile file;
+    if (file.Open(opened.path, CContainerFile::Mode::Read)) {
+      ContainerLayout layout;
+      if (ReadContainerLayout(file, layout) == ContainerCheck::Ok) {
+        if (std::optional<std::vector<uint8_t>> key = ReadSenderKeyFile(file, layout)) sender.publicKeyFile = *key;
+      }
+    }
+  }
+  if (senders_->MatchSender(sender) != ISenderDirectory::Match::Differs) return;
+  if (!ui_.AskYesNo(TrFormat(TextId::DecryptUpdateSender, sender.name.c_str(), sender.mail.c_str()))) return;
+  switch (senders_->UpdateSender(sender)) {
+    case ISenderDirectory::kUpdated:
+      item.senderUpdated = true;
+      break;
+    case ISenderDirectory::kPrivateKeyError:
+      ui_.Error(Tr(TextId::ReverseAuthPrivateKeyError));
+      break;
+    case ISenderDirectory::kListedKeyError:
+      ui_.Error(Tr(TextId::ReverseAuthListedKeyError));
+      break;
+    case ISenderDirectory::kOwnKeyError:
+      ui_.Error(Tr(TextId::ReverseAuthOwnKeyError));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> SafePlaintextName(const std::string& storedName) {
+  std::string name = storedName;
+  const size_t separator = name.find_last_of("/\\");
+  if (separator != std::string::npos) name.erase(0, separator + 1);
+  std::string clean;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    clean.push_back(c);
+  }
+  if (clean.empty() || clean == "." || clean == "..") return std::nullopt;
+  return clean;
+}
+
+std::string DefaultPlaintextName(const std::filesystem::path& container) {
+  std::string name = container.filename().string();
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".zqf") name.erase(name.size() - 4);
+  }
+  const std::optional<std::string> safe = SafePlaintextName(name);
+  return safe ? *safe : std::string(kDefaultName);
+}
+
+CDecryptionJob::CDecryptionJob(IUserInterface& ui, ISenderDirectory* senders) : ui_(ui), senders_(senders) {}
+
+CDecryptionJob::~CDecryptionJob() = default;
+
+DecryptionResult CDecryptionJob::Run(const DecryptionRequest& request) {
+  keepStoredNames_ = request.keepStoredNames;
+  DecryptRun run(ui_, senders_, request, keepStoredNames_);
+  return run.Execute();
+}
+
+}  // namespace sorvane

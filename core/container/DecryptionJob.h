@@ -1,0 +1,99 @@
+#pragma once
+// CDecryptionJob: turns containers back into plaintext files for the signed-in user.
+//
+// Per container, in this order: refuse a container on a CD-ROM (before any key is touched) and
+// a read-only container (a notice the user may silence for the rest of the job); try the
+// arithmetic route (slots prepared for the modulus text); open the container with the full
+// reader (trailer, slot, identity, clock, format, expiry with wiping, counter write-back);
+// choose the output name (the stored plaintext name in the destination folder or beside the
+// container, offered in a save dialog unless the user chose to keep the stored names);
+// ask before overwriting; decipher exactly the body into the output and read the sender block;
+// record "復号" in the history in direct mode; offer to update the sender's data in the key store.
+//
+// Safety: the stored name is reduced to a plain file name (no folder parts, no "..", no
+// control characters), so a container can never make the job write outside the chosen
+// folder. The plaintext is written beside its final name and moved there only when the whole
+// body has been deciphered: a failure leaves no half plaintext and never destroys an existing
+// file. Memory does not grow with the file: the body streams through the cipher's buffer.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+class IUserInterface;
+class ISenderDirectory;
+
+struct DecryptionRequest {
+  std::vector<std::filesystem::path> containers;
+  std::filesystem::path publicKeyFile;   // the user's key files
+  std::filesystem::path privateKeyFile;
+  std::filesystem::path destinationFolder;  // empty = beside each container
+  bool directMode = false;        // the container was opened directly ("DIRECT"): record history
+  bool keepStoredNames = false;   // "以降、全て名前を変えずに復号化" already ticked: no save dialog
+  bool overwriteAll = false;      // "全て上書き" already given
+};
+
+struct DecryptedContainer {
+  enum class Status {
+    Done,
+    Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
+    Failed,   // could not be written (nothing left behind)
+    Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, "中止")
+    NotDone,  // the job ended before this container
+  };
+  std::filesystem::path container;
+  Status status = Status::NotDone;
+  std::filesystem::path output;
+  bool arithmeticRoute = false;  // opened through a slot prepared for the modulus text
+  bool expiredAndWiped = false;  // the limit had run out and the container was destroyed
+  bool firstDecryption = false;
+  uint32_t slotIndex = 0;
+  bool hasSender = false;        // the container carries a sender block
+  std::string senderName;
+  std::string senderMail;
+  bool historyRecorded = false;
+  bool senderUpdated = false;
+};
+
+struct DecryptionResult {
+  std::vector<DecryptedContainer> containers;  // in request order
+  size_t doneCount = 0;
+  bool stopped = false;
+  // The sender of the last container that named one: the main window shows these.
+  std::string lastSenderName;
+  std::string lastSenderMail;
+};
+
+// The name a stored plaintext name is written under: the last path component without control
+// characters; nullopt when nothing usable is left ("", ".", "..").
+std::optional<std::string> SafePlaintextName(const std::string& storedName);
+// The name used when a container gives no usable name: the container's file name without its
+// ".zqf" extension, made safe, or "decrypted" when even that is unusable.
+std::string DefaultPlaintextName(const std::filesystem::path& container);
+
+class CDecryptionJob {
+ public:
+  // senders: the key store's view of known correspondents; without one, no sender update is
+  // offered.
+  explicit CDecryptionJob(IUserInterface& ui, ISenderDirectory* senders = nullptr);
+  ~CDecryptionJob();
+  CDecryptionJob(const CDecryptionJob&) = delete;
+  CDecryptionJob& operator=(const CDecryptionJob&) = delete;
+
+  DecryptionResult Run(const DecryptionRequest& request);
+
+  // For a front end whose save dialog carries the check box "以降、全て名前を変えずに復号化":
+  // called while the dialog is open, it makes the rest of the job keep the stored names.
+  void KeepStoredNamesFromNowOn() { keepStoredNames_ = true; }
+
+ private:
+  IUserInterface& ui_;
+  ISenderDirectory* senders_;
+  bool keepStoredNames_ = false;
+};
+
+}  // namespace sorvane

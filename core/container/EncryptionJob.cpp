@@ -1,0 +1,509 @@
+#include "core/container/EncryptionJob.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "app/catalogue/Catalogue.h"
+#include "core/common/UserInterface.h"
+#include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ContainerTrailer.h"
+#include "core/container/ContainerWriter.h"
+#include "core/container/CreatorToken.h"
+#include "core/container/KeyFileAddressees.h"
+#include "core/container/KeyTag.h"
+#include "core/container/OverwriteQuestion.h"
+#include "core/container/OwnKeys.h"
+#include "core/container/PendingOutput.h"
+#include "core/container/SecureDelete.h"
+#include "core/container/SenderIdentityBlock.h"
+#include "core/container/SessionKey.h"
+#include "core/container/SlotRecord.h"
+#include "core/crypto/SlotTable.h"
+#include "core/crypto/StreamCipher.h"
+#include "platform/Clock.h"
+#include "platform/FileProbe.h"
+
+namespace sorvane {
+
+namespace {
+
+using Status = EncryptedFile::Status;
+
+bool EndsWithExactly(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsLinkFile(const std::filesystem::path& file) { return EndsWithExactly(file.filename().string(), ".lnk"); }
+bool IsContainerFile(const std::filesystem::path& file) {
+  return EndsWithExactly(Upper(file.filename().string()), ".ZQF");
+}
+bool IsPrivateKeyFile(const std::filesystem::path& file) {
+  return Upper(file.extension().string()) == ".VPRI";
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+// How one file ended.
+enum class FileEnd {
+  Encrypted,
+  Skipped,  // refused with a message; the job goes on
+  Failed,   // not written; the job goes on
+  Fatal,    // the container could not be completed: the job ends
+};
+
+// One run of the job over one request.
+class JobRun {
+ public:
+  JobRun(IUserInterface& ui, IAddresseeSource* addressees, const EncryptionRequest& request)
+      : ui_(ui), externalAddressees_(addressees), request_(request) {}
+
+  EncryptionResult Execute();
+
+ private:
+  bool Prepare(std::vector<size_t>& todo);
+  bool CollectRecipients();
+  bool BuildAddresseeTable();
+  FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output);
+  FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
+                         const SecureBuffer& sessionKey);
+  bool LoadOwnKeys();
+  bool LoadRecipientMaterial();
+  void AfterJob();
+
+  IUserInterface& ui_;
+  IAddresseeSource* externalAddressees_;
+  const EncryptionRequest& request_;
+  EncryptionResult result_;
+
+  std::vector<RecipientKey> recipients_;
+  std::vector<RecipientMaterial> material_;  // read at the first container, kept for the job
+  bool materialLoaded_ = false;
+  std::vector<AddresseeEntry> addresseeTable_;
+  uint8_t flags_ = 0;
+  OwnKeys own_;
+  uint32_t creatorToken_ = 0;
+  CStreamCipher cipher_;
+};
+
+EncryptionResult JobRun::Execute() {
+  for (const std::filesystem::path& input : request_.inputs) result_.files.push_back(EncryptedFile{input, {}, Status::NotDone, false});
+
+  std::vector<size_t> todo;
+  if (!Prepare(todo)) {
+    result_.ended = true;
+    return result_;
+  }
+  creatorToken_ = CreatorToken();
+
+  const EncryptionKind kind = request_.kind;
+  const bool workFolder = kind == EncryptionKind::WorkFolder;
+  const bool showRange = kind != EncryptionKind::KeyChain && kind != EncryptionKind::MakerSupport && !workFolder;
+  const size_t total = todo.size();
+  if (showRange) ui_.Progress(0, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
+  COverwriteQuestion overwrite(ui_, TextId::EncryptOverwriteQuestion, total > 1);
+
+  for (size_t n = 0; n < total; ++n) {
+    EncryptedFile& file = result_.files[todo[n]];
+    if (ui_.CancelRequested()) {
+      result_.ended = true;
+      break;
+    }
+    const std::filesystem::path& input = file.input;
+    if (!workFolder) {
+      if (IsContainerFile(input)) {
+        ui_.Warn(TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
+        file.status = Status::Skipped;
+        continue;
+      }
+      if (IsPrivateKeyFile(input)) {
+        ui_.Warn(TrFormat(TextId::EncryptPrivateKeyFile, PathText(input).c_str()));
+        file.status = Status::Skipped;
+        continue;
+      }
+      if (IsHeldOpenByOtherProgram(input)) {
+        ui_.Warn(TrFormat(TextId::EncryptFileInUse, PathText(input).c_str()));
+        file.status = Status::Skipped;
+        continue;
+      }
+    }
+    file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
+    if (!workFolder && Exists(file.output)) {
+      if (IsReadOnly(file.output)) {
+        ui_.Warn(TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
+        file.status = Status::Skipped;
+        continue;
+      }
+      const COverwriteQuestion::Answer answer = overwrite.Ask(file.output.filename().string());
+      if (answer == COverwriteQuestion::Answer::Skip) {
+        file.status = Status::Skipped;
+        continue;
+      }
+      if (answer == COverwriteQuestion::Answer::Stop) {
+        result_.ended = true;
+        break;
+      }
+    }
+
+    ui_.Progress(n, total, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
+    if (showRange)
+      ui_.Progress(n, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+
+    const FileEnd end = EncryptFile(input, file.output);
+    cipher_.Clear(false);  // the session key never outlives its container
+    switch (end) {
+      case FileEnd::Encrypted:
+        file.status = Status::Encrypted;
+        ++result_.encryptedCount;
+        break;
+      case FileEnd::Skipped:
+        file.status = Status::Skipped;
+        break;
+      case FileEnd::Failed:
+        file.status = Status::Failed;
+        break;
+      case FileEnd::Fatal:
+        file.status = Status::Failed;
+        result_.ended = true;
+        // The input list is given up: nothing more is encrypted and nothing is wiped.
+        return result_;
+    }
+    if (showRange) ui_.Progress(n + 1, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+  }
+
+  AfterJob();
+  return result_;
+}
+
+bool JobRun::Prepare(std::vector<size_t>& todo) {
+  // 1. Links and hidden files leave the list; one message says which kinds were dropped.
+  bool links = false, hidden = false;
+  for (size_t i = 0; i < result_.files.size(); ++i) {
+    const std::filesystem::path& input = result_.files[i].input;
+    const bool link = IsLinkFile(input);
+    const bool hide = IsHiddenName(input);
+    links = links || link;
+    hidden = hidden || hide;
+    if (link || hide)
+      result_.files[i].status = Status::Excluded;
+    else
+      todo.push_back(i);
+  }
+  if (links && hidden)
+    ui_.Inform(Tr(TextId::EncryptExcludedHiddenAndLinks));
+  else if (links)
+    ui_.Inform(Tr(TextId::EncryptExcludedLinks));
+  else if (hidden)
+    ui_.Inform(Tr(TextId::EncryptExcludedHidden));
+
+  // 2. Recipients.
+  if (!CollectRecipients()) return false;
+
+  // 3. Format flags and addressee table.
+  flags_ = request_.recordHistory ? format_flag::kHistory : 0;
+  bool anyAuthKey = false;
+  for (const RecipientKey& r : recipients_) anyAuthKey = anyAuthKey || r.IsAuthKey();
+  if (request_.kind == EncryptionKind::MakerSupport || anyAuthKey) flags_ |= format_flag::kSenderIdentity;
+  if (request_.recordHistory && !BuildAddresseeTable()) return false;
+  result_.formatFlags = flags_;
+  return true;
+}
+
+bool JobRun::CollectRecipients() {
+  if (request_.kind == EncryptionKind::FileList) {
+    const bool present = request_.recipients.size() == 1 &&
+                         (request_.recipients[0].InMemory() || Exists(request_.recipients[0].file));
+    if (!present) {
+      ui_.Error(Tr(TextId::EncryptSelfAuthKeyMissing));
+      return false;
+    }
+    recipients_ = request_.recipients;
+    return true;
+  }
+  for (const RecipientKey& r : request_.recipients) {
+    if (!r.InMemory() && !Exists(r.file)) {
+      ui_.Warn(TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str()));
+      continue;
+    }
+    recipients_.push_back(r);
+  }
+  if (recipients_.empty()) {
+    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
+    return false;
+  }
+  if (recipients_.size() > static_cast<size_t>(CSlotTable::kMaxCount)) {
+    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
+    return false;
+  }
+  return true;
+}
+
+bool JobRun::BuildAddresseeTable() {
+  std::vector<std::filesystem::path> keyFiles;
+  for (const RecipientKey& r : recipients_) keyFiles.push_back(r.file);
+  CArchiveHistoryMan history;
+  int own = -1;
+  if (externalAddressees_ != nullptr) {
+    own = history.BuildAddressees(keyFiles, *externalAddressees_);
+  } else {
+    OwnKeys keys;
+    keys.publicKeyFile = request_.ownPublicKeyImage;
+    keys.privateKeyFile = request_.ownPrivateKeyImage;
+    if (keys.publicKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPublicKey, keys.publicKeyFile);
+    if (keys.privateKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPrivateKey, keys.privateKeyFile);
+    CKeyFileAddressees source(keys, request_.ownName, request_.ownMail, ui_);
+    own = history.BuildAddressees(keyFiles, source);
+  }
+  addresseeTable_ = history.Addressees();
+  if (own >= 0) return true;
+  if (request_.promptsOn && !ui_.AskYesNo(Tr(TextId::EncryptHistoryWithoutCreator))) return false;
+  flags_ = static_cast<uint8_t>(flags_ & ~format_flag::kHistory);
+  result_.historyDropped = true;
+  addresseeTable_.clear();
+  return true;
+}
+
+bool JobRun::LoadOwnKeys() {
+  own_ = OwnKeys{};
+  own_.publicKeyPath = request_.ownPublicKey;
+  own_.privateKeyPath = request_.ownPrivateKey;
+  if (!request_.ownPrivateKeyImage.empty()) {
+    own_.privateKeyFile = request_.ownPrivateKeyImage;
+  } else if (!OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile)) {
+    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
+    return false;
+  }
+  if (!request_.ownPublicKeyImage.empty()) {
+    own_.publicKeyFile = request_.ownPublicKeyImage;
+  } else if (!OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile)) {
+    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
+    return false;
+  }
+  if (!own_.IdentityDigest() || PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty()) {
+    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
+    return false;
+  }
+  if (!IsPublicKeyFileImage(own_.publicKeyFile)) {
+    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool JobRun::LoadRecipientMaterial() {
+  if (materialLoaded_) return true;
+  material_.clear();
+  for (const RecipientKey& r : recipients_) {
+    RecipientMaterial m;
+    switch (ReadRecipient(r, own_, ui_, m)) {
+      case RecipientRead::Ok:
+        break;
+      case RecipientRead::KeyFileMissing:
+        if (r.IsAuthKey())
+          ui_.Error(Tr(TextId::EncryptAuthKeyNotFound));
+        else
+          ui_.Error(TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str()));
+        return false;
+      case RecipientRead::NotAuthenticated:
+        ui_.Error(Tr(TextId::EncryptKeyNotAuthenticated));
+        return false;
+      case RecipientRead::WrongKey:
+        ui_.Error(Tr(TextId::EncryptUseCorrectPublicKey));
+        return false;
+    }
+    material_.push_back(std::move(m));
+  }
+  materialLoaded_ = true;
+  return true;
+}
+
+FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output) {
+  struct stat st {};
+  if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ui_.Error(Tr(TextId::InputFileOpenFailed));
+    return FileEnd::Skipped;
+  }
+  if (static_cast<uint64_t>(st.st_size) >= CEncryptionJob::kMaxInputSize) {
+    ui_.Error(TrFormat(TextId::EncryptFileTooLarge, PathText(input).c_str()));
+    return FileEnd::Skipped;
+  }
+  if (!LoadOwnKeys()) return FileEnd::Skipped;
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
+  if (!in) {
+    ui_.Error(Tr(TextId::InputFileOpenFailed));
+    return FileEnd::Skipped;
+  }
+  CPendingOutput pending;
+  if (!pending.Create(output)) {
+    ui_.Error(Tr(TextId::OutputFileOpenFailed));
+    return FileEnd::Failed;
+  }
+
+  SecureBuffer sessionKey;
+  if (!DeriveSessionKey(own_.privateKeyFile.data(), own_.privateKeyFile.size(), input.string(), cipher_,
+                        sessionKey)) {
+    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
+    return FileEnd::Skipped;
+  }
+  const uint64_t bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
+  if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+  if (bodyLength >= CEncryptionJob::kMaxInputSize) {  // the file grew while it was read
+    ui_.Error(TrFormat(TextId::EncryptFileTooLarge, PathText(input).c_str()));
+    return FileEnd::Failed;
+  }
+  in.reset();
+  return WriteContainer(input, pending, bodyLength, sessionKey);
+}
+
+FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
+                               const SecureBuffer& sessionKey) {
+  if (!LoadRecipientMaterial()) return FileEnd::Fatal;
+
+  const uint32_t slotCount = static_cast<uint32_t>(recipients_.size());
+  const ContainerTrailer trailer = ContainerTrailer::ForNewContainer(slotCount, bodyLength, flags_);
+
+  if ((flags_ & format_flag::kSenderIdentity) != 0) {
+    SenderIdentity sender;
+    sender.name = request_.ownName;
+    sender.mail = request_.ownMail;
+    if (!AppendSenderIdentityBlock(pending.Stream(), cipher_, sender, own_.publicKeyFile)) {
+      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      return FileEnd::Failed;
+    }
+  }
+
+  const std::vector<uint8_t> ownBlob = own_.PublicBlob();
+  const KeyIdentityDigest senderDigest = *own_.IdentityDigest();
+  const uint32_t senderTag = SenderKeyTag(ownBlob.data(), ownBlob.size());
+  const SYSTEMTIME now = CurrentClock().LocalNow();
+  const bool baseFromFirst = request_.limitFromFirstDecryption && request_.limitSeconds != 0;
+
+  CSlotTable table(ui_);
+  if (table.AllocateSlots(static_cast<int32_t>(slotCount)) != 1) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+  SlotRecord plainSlot0;
+  for (uint32_t i = 0; i < slotCount; ++i) {
+    SlotRecord record;
+    record.SetSessionKey(sessionKey.data());
+    record.SetFileName(input.filename().string());
+    record.SetFormatWord(SlotRecord::kFormatWordWritten);
+    record.SetRecipientDigest(material_[i].digest);
+    record.SetCreatorToken(creatorToken_);
+    record.SetCreationTime(now);
+    record.SetLimitSeconds(request_.limitSeconds);
+    record.SetSenderDigest(senderDigest);
+    if (baseFromFirst) record.SetLimitBaseTime(now);
+    record.SetCounter(0);
+    record.SetSenderKeyTag(senderTag);
+    if (i == 0) plainSlot0 = record;
+    if (table.SetSlot(static_cast<int32_t>(i), record.data()) != 1 ||
+        table.WrapSlot(i, material_[i].publicBlob) != 1)
+      return FileEnd::Fatal;  // the provider layer has shown its report
+    table.CipherSlotTail(i, sessionKey.data());
+  }
+  SecureBuffer records(static_cast<size_t>(slotCount) * SlotRecord::kSize);
+  if (table.CopySlotsOut(records.data(), records.size()) != records.size() ||
+      !AppendSlotTable(pending.Stream(), records.data(), slotCount)) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+
+  if ((flags_ & format_flag::kHistory) != 0) {
+    if (!pending.CloseStream()) {
+      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      return FileEnd::Failed;
+    }
+    CArchiveHistoryMan history;
+    history.SetAddressees(addresseeTable_);
+    history.SetContainer(trailer, plainSlot0);
+    if (history.WriteNew(pending.TemporaryPath()) != CArchiveHistoryMan::kSaveOk) {
+      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      return FileEnd::Failed;
+    }
+  } else if (!AppendTrailer(pending.Stream(), trailer)) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+  if (!pending.Commit()) {
+    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+  return FileEnd::Encrypted;
+}
+
+void JobRun::AfterJob() {
+  const bool workFolder = request_.kind == EncryptionKind::WorkFolder;
+  if (result_.encryptedCount == 0) return;
+  if (!workFolder)
+    ui_.Inform(TrFormat(TextId::EncryptSucceededCount, static_cast<int>(result_.encryptedCount)));
+  if (!request_.deletePlaintexts) return;
+  if (!workFolder) {
+    if (!request_.promptsOn) return;
+    if (!ui_.AskYesNo(TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount)))) return;
+  }
+  for (EncryptedFile& file : result_.files) {
+    if (file.status != Status::Encrypted) continue;
+    file.wiped = WipeFile(file.input);
+    if (!file.wiped) ui_.Error(TrFormat(TextId::WipeFailed, PathText(file.input).c_str()));
+  }
+}
+
+}  // namespace
+
+uint32_t RelativeLimitSeconds(int count, LimitUnit unit) {
+  if (count < 1 || count > 99) return 0;
+  uint32_t unitSeconds = 1;
+  switch (unit) {
+    case LimitUnit::Years: unitSeconds = 31536000; break;
+    case LimitUnit::Weeks: unitSeconds = 604800; break;
+    case LimitUnit::Days: unitSeconds = 86400; break;
+    case LimitUnit::Hours: unitSeconds = 3600; break;
+    case LimitUnit::Minutes: unitSeconds = 60; break;
+    case LimitUnit::Seconds: unitSeconds = 1; break;
+  }
+  // 99 years is 3,122,064,000 seconds: it fits in 32 bits.
+  return static_cast<uint32_t>(static_cast<uint64_t>(count) * unitSeconds);
+}
+
+std::optional<uint32_t> DeadlineLimitSeconds(std::time_t deadline, std::time_t now) {
+  if (deadline <= now) return std::nullopt;
+  const uint64_t seconds = static_cast<uint64_t>(deadline - now);
+  if (seconds > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<uint32_t>(seconds);
+}
+
+CEncryptionJob::CEncryptionJob(IUserInterface& ui, IAddresseeSource* addressees)
+    : ui_(ui), addressees_(addressees) {}
+
+CEncryptionJob::~CEncryptionJob() = default;
+
+std::filesystem::path CEncryptionJob::OutputPathFor(const std::filesystem::path& input,
+                                                    const std::filesystem::path& destinationFolder) {
+  const std::filesystem::path folder = destinationFolder.empty() ? input.parent_path() : destinationFolder;
+  return folder / (input.filename().string() + kContainerExtension);
+}
+
+EncryptionResult CEncryptionJob::Run(const EncryptionRequest& request) {
+  JobRun run(ui_, addressees_, request);
+  return run.Execute();
+}
+
+}  // namespace sorvane

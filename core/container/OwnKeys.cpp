@@ -1,0 +1,96 @@
+#include "core/container/OwnKeys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/container/ArithmeticSlotScan.h"
+#include "core/crypto/KeyBlob.h"
+#include "platform/LittleEndian.h"
+
+namespace sorvane {
+
+namespace {
+
+// Reads a small regular file whole into out (resized to the file's size).
+template <typename Buffer>
+bool ReadSmallRegularFile(const std::filesystem::path& path, Buffer& out, size_t maxSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+            static_cast<uint64_t>(st.st_size) <= maxSize;
+  if (ok) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    Buffer data(size);
+    size_t done = 0;
+    while (ok && done < size) {
+      const ssize_t n = ::read(fd, data.data() + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+    if (ok) out = std::move(data);
+  }
+  ::close(fd);
+  return ok;
+}
+
+constexpr size_t kLengthSize = keyblob::kLengthFieldSize;
+
+}  // namespace
+
+bool OwnKeys::ReadKeyFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+  return ReadSmallRegularFile(path, out, kMaxKeyFileSize);
+}
+
+bool OwnKeys::ReadKeyFile(const std::filesystem::path& path, SecureBuffer& out) {
+  return ReadSmallRegularFile(path, out, kMaxKeyFileSize);
+}
+
+bool IsPublicKeyFileImage(const std::vector<uint8_t>& image) {
+  if (image.size() < kLengthSize) return false;
+  const uint64_t length = LoadU32(image.data());
+  return length > 0 && length <= keyblob::kMaxBlobLength && image.size() == kLengthSize + length;
+}
+
+std::vector<uint8_t> OwnKeys::PublicBlob() const {
+  if (publicKeyFile.size() < kLengthSize) return {};
+  const uint64_t length = LoadU32(publicKeyFile.data());
+  if (length == 0 || length > keyblob::kMaxBlobLength || kLengthSize + length > publicKeyFile.size()) return {};
+  return std::vector<uint8_t>(publicKeyFile.begin() + kLengthSize,
+                              publicKeyFile.begin() + static_cast<std::ptrdiff_t>(kLengthSize + length));
+}
+
+SecureBuffer OwnKeys::PrivateBlob() const {
+  if (privateKeyFile.size() < kLengthSize) return SecureBuffer();
+  const uint64_t length = LoadU32(privateKeyFile.data());
+  if (length == 0 || length > keyblob::kMaxBlobLength || kLengthSize + length > privateKeyFile.size())
+    return SecureBuffer();
+  return SecureBuffer(privateKeyFile.data() + kLengthSize, static_cast<size_t>(length));
+}
+
+std::optional<KeyIdentityDigest> OwnKeys::IdentityDigest() const {
+  return KeyIdentityDigest::FromPrivateKeyFile(privateKeyFile.data(), privateKeyFile.size());
+}
+
+std::string OwnKeys::ModulusHexText() const {
+  constexpr size_t offset = keyblob::kKeyFileModulusOffset;
+  constexpr size_t size = keyblob::kModulusSize;
+  if (privateKeyFile.size() < offset + size) return std::string();
+  return HexTextFromLittleEndian(privateKeyFile.data() + offset, size);
+}
+
+SecureBuffer OwnKeys::PrivateExponentHexText() const {
+  constexpr size_t offset = keyblob::kKeyFilePrivateExponentOffset;
+  constexpr size_t size = keyblob::kModulusSize;
+  if (privateKeyFile.size() < offset + size) return SecureBuffer();
+  std::string text = HexTextFromLittleEndian(privateKeyFile.data() + offset, size);
+  SecureBuffer out(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  SecureWipe(text.data(), text.size());
+  return out;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,44 @@
+#pragma once
+// CPendingOutput: a file that the jobs write beside its final place and move there only when
+// it is complete. Until Commit the final path is untouched: a failure, a refusal halfway or a
+// crash leaves neither a half-written container or plaintext nor a lost older file of that
+// name. The temporary file is hidden (its name starts with ".") and is removed by Discard or
+// by the destructor when it was not committed.
+
+#include <cstdio>
+#include <filesystem>
+
+namespace sorvane {
+
+class CPendingOutput {
+ public:
+  CPendingOutput() = default;
+  ~CPendingOutput();
+  CPendingOutput(const CPendingOutput&) = delete;
+  CPendingOutput& operator=(const CPendingOutput&) = delete;
+
+  // Creates a new, empty temporary file in target's folder, with the permissions a new file
+  // gets there (0666 less the umask), and opens it for writing. False when it cannot.
+  bool Create(const std::filesystem::path& target);
+
+  std::FILE* Stream() { return stream_; }
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  const std::filesystem::path& Target() const { return target_; }
+
+  // Flushes the stream, pushes the data to the disk and closes the stream; the temporary file
+  // stays for further work by path. False when a write failed at any time.
+  bool CloseStream();
+  // CloseStream, then moves the temporary file over the target (replacing it). False (and the
+  // temporary file removed) on failure.
+  bool Commit();
+  // Closes and removes the temporary file.
+  void Discard();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  std::filesystem::path temporary_;
+  std::filesystem::path target_;
+  bool failed_ = false;
+};
+
+}  // namespace sorvane
