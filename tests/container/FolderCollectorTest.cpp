@@ -90,7 +90,7 @@ TEST(FolderCollector, CancelFromTheInterfaceStopsTheWalk) {
   std::vector<fs::path> files;
   EXPECT_FALSE(collector.Collect(tree.root, true, files));
   EXPECT_TRUE(collector.StopRequested());
-  EXPECT_LE(files.size(), 1u);
+  EXPECT_TRUE(files.empty()) << "the first entry in byte order is the skipped Desktop.ini";
 
   CFolderCollector stoppedFirst;
   stoppedFirst.RequestStop();
