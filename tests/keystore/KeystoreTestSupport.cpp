@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/crypto/KeyPairMaker.h"
+#include "core/keystore/KeyAuthenticator.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane::test {
@@ -57,6 +58,28 @@ void WriteMiniContainer(const fs::path& file, const std::vector<uint8_t>& sender
   trailer[34] = 1;
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   WriteAll(file, bytes);
+}
+
+fs::path KeyHome(const std::string& certifier) {
+  static TempDir homes;
+  const fs::path home = homes / certifier;
+  if (!fs::exists(home / (certifier + ".vpub"))) {
+    fs::create_directories(home);
+    InstallKeyPair(home, certifier);
+  }
+  return home;
+}
+
+fs::path MakeAuthKeyAs(const std::string& certifier, const fs::path& certifiedKey, const SYSTEMTIME& expiry) {
+  const fs::path home = KeyHome(certifier);
+  RecordingUserInterface ui;
+  CKeyManager keys(ui);
+  keys.SetOwnKeyFiles(home / (certifier + ".vpub"), home / (certifier + "Private.vpri"));
+  keys.SetOwner(certifier + " san", certifier + "@example.jp");
+  CKeyAuthenticator authenticator(keys, ui);
+  const fs::path made = authenticator.MakeAuthKey(certifiedKey, true, expiry);
+  if (made.empty()) throw std::runtime_error("auth key could not be made");
+  return made;
 }
 
 KeyStoreTest::KeyStoreTest() {
