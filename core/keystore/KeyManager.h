@@ -73,7 +73,8 @@ class CKeyManager {
   // The key-pair root folder; empty means the application folder.
   void SetKeyPairRoot(const std::filesystem::path& folder);
   std::filesystem::path KeyPairRoot() const;
-  // The own key files (full paths). The key name is the public key's base name.
+  // The own key files (full paths). The key name is the public key's base name. The key list
+  // folder set by SelectKeyFolder belongs to the previous pair and is forgotten.
   void SetOwnKeyFiles(const std::filesystem::path& publicKey, const std::filesystem::path& privateKey);
   const std::filesystem::path& PublicKeyPath() const { return publicKeyPath_; }
   const std::filesystem::path& PrivateKeyPath() const { return privateKeyPath_; }
