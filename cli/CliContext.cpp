@@ -43,6 +43,11 @@ int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
         UsageError(TrFormat(TextId::CliOptionNeedsValue, "--home"));
         return -1;
       }
+    } else if (is("--service-url")) {
+      if (!takeValue("--service-url", serviceUrlOption_) || serviceUrlOption_.empty()) {
+        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--service-url"));
+        return -1;
+      }
     } else if (is("--lang")) {
       std::string language;
       if (!takeValue("--lang", language)) {

@@ -21,6 +21,8 @@ class CCliContext {
 
   bool HelpRequested() const { return helpRequested_; }
   const std::string& HomeOption() const { return homeOption_; }
+  // --service-url URL: the online service's base URL for this run (empty when not given).
+  const std::string& ServiceUrlOption() const { return serviceUrlOption_; }
 
   CTerminalUserInterface& Ui() { return ui_; }
   // Results of a command (stdout) and diagnostics (stderr).
@@ -39,6 +41,7 @@ class CCliContext {
  private:
   CTerminalUserInterface& ui_;
   std::string homeOption_;
+  std::string serviceUrlOption_;
   bool helpRequested_ = false;
   bool appFolderResolved_ = false;
   std::filesystem::path appFolder_;

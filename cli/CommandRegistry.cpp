@@ -2,6 +2,8 @@
 
 // One include and one registration line per command.
 #include "cli/commands/KeypairCommand.h"
+#include "cli/commands/ServiceCommand.h"
+#include "cli/commands/MailCommand.h"
 
 namespace sorvane::cli {
 namespace {
@@ -9,6 +11,8 @@ namespace {
 std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   std::vector<std::unique_ptr<ICommand>> commands;
   commands.push_back(std::make_unique<CKeypairCommand>());
+  commands.push_back(std::make_unique<CServiceCommand>());
+  commands.push_back(std::make_unique<CMailCommand>());
   return commands;
 }
 

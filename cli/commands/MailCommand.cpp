@@ -1,0 +1,288 @@
+#include "cli/commands/MailCommand.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/ArgumentParser.h"
+#include "cli/CliContext.h"
+#include "cli/commands/ServiceCommand.h"
+#include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ContainerReader.h"
+#include "core/container/OwnKeys.h"
+#include "net/MailSettings.h"
+#include "net/MapiMail.h"
+#include "net/SystemMails.h"
+
+namespace sorvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMailCommandVariable = "SORVANE_MAIL_COMMAND";
+
+// Every "--to VALUE" / "--to=VALUE" before "--" (the argument parser keeps only the last).
+std::vector<std::string> AllValues(const std::vector<std::string>& args, const std::string& name) {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg == name && i + 1 < args.size()) {
+      values.push_back(args[++i]);
+    } else if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+      values.push_back(arg.substr(name.size() + 1));
+    }
+  }
+  return values;
+}
+
+// An address that can go to the mail program: it names one mailbox and cannot be taken for an
+// option of the mail command (addresses also come from containers, which anyone can write).
+bool IsUsableAddress(const std::string& address) {
+  if (address.empty() || address[0] == '-' || address.find('@') == std::string::npos) return false;
+  for (const char ch : address) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F || ch == ',' || ch == ';' || ch == '<' || ch == '>') return false;
+  }
+  return true;
+}
+
+// The --to addresses; false after a usage error for one that cannot be used.
+bool TakeRecipients(CCliContext& context, const std::vector<std::string>& args,
+                    std::vector<MailRecipient>& out) {
+  for (const std::string& address : AllValues(args, "--to")) {
+    if (!IsUsableAddress(address)) {
+      context.UsageError(TrFormat(TextId::CliMailBadAddress, address.c_str()), "mail");
+      return false;
+    }
+    out.push_back({address, RecipientClass::To});
+  }
+  return true;
+}
+
+// The files that exist as regular files; the others are named and left out.
+std::vector<fs::path> ExistingFiles(CCliContext& context, const std::vector<std::string>& names) {
+  std::vector<fs::path> files;
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::path(name), ec)) {
+      files.emplace_back(name);
+    } else {
+      context.Ui().Warn(TrFormat(TextId::CliMailFileMissing, name.c_str()));
+    }
+  }
+  return files;
+}
+
+int Send(CCliContext& context, const MailMessage& message) {
+  CMapiMail mail(context.Ui());
+  if (mail.SendMessage(message) == 0) return kExitFailure;
+  if (mail.LastOutcome() == CMapiMail::Outcome::HandedToMailProgram) {
+    context.Out() << Tr(TextId::CliMailHandedOver) << '\n';
+  }
+  return kExitSuccess;
+}
+
+std::string FileNameList(const std::vector<fs::path>& files) {
+  std::string list;
+  for (const fs::path& f : files) list += f.filename().string() + "\n";
+  return list;
+}
+
+int RunKey(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  parser.Option("--key", true).Option("--to", true).Option("--mail-command", true);
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
+  if (!parser.Positional().empty()) {
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), "mail");
+  }
+  std::vector<MailRecipient> recipients;
+  if (!TakeRecipients(context, args, recipients)) return kExitUsage;
+  if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
+
+  fs::path key(parser.Value("--key"));
+  if (key.empty()) key = OwnKeyPathsFromSettings(context).publicKey;
+  if (key.filename().empty()) {
+    context.Ui().Inform(Tr(TextId::MailNoOwnPublicKey));
+    return kExitFailure;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(key, ec)) {
+    context.Ui().Error(TrFormat(TextId::CliMailFileMissing, key.string().c_str()));
+    return kExitFailure;
+  }
+  const std::string name = key.filename().string();
+  if (!context.Ui().AskYesNo(TrFormat(TextId::MailSendOwnPublicKeyAskFormat, name.c_str()))) {
+    return kExitSuccess;
+  }
+  MailMessage message = OwnPublicKeyMail(key);
+  message.recipients = recipients;
+  return Send(context, message);
+}
+
+int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  parser.Option("--to", true).Option("--mail-command", true);
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
+  if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
+  std::vector<MailRecipient> recipients;
+  if (!TakeRecipients(context, args, recipients)) return kExitUsage;
+  if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
+
+  const std::vector<fs::path> files = ExistingFiles(context, parser.Positional());
+  if (files.empty()) {
+    context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
+    return kExitFailure;
+  }
+  const int sent = Send(context, AuthKeyMail(files, recipients));
+  return files.size() == parser.Positional().size() ? sent : kExitFailure;
+}
+
+// The addressees' mail addresses of a container, read from its history with the user's own
+// slot. false after a message (no history, not a container, no slot for the user).
+// stop is set when the reader says the whole run must stop (identity or clock failure, expiry).
+bool TransferAddressees(IUserInterface& ui, const fs::path& container, const OwnKeys& own,
+                        std::vector<std::string>& mails, bool& stop) {
+  if (!CArchiveHistoryMan::HasHistory(container)) {
+    ui.Warn(Tr(TextId::MailTransferNoHistory));
+    return false;
+  }
+  CContainerReader reader(ui);
+  OpenedContainer opened;
+  const CContainerReader::Outcome outcome = reader.Open(container, own, ReaderPurpose::Transfer, opened);
+  if (outcome != CContainerReader::Outcome::Opened) {
+    stop = outcome == CContainerReader::Outcome::Stopped || outcome == CContainerReader::Outcome::Expired;
+    return false;
+  }
+  CArchiveHistoryMan history;
+  history.SetKey(opened.SessionKey(), opened.layout.trailer);
+  if (history.Load(container) != CArchiveHistoryMan::kLoadOk) {
+    ui.Warn(Tr(TextId::MailTransferNoHistory));
+    return false;
+  }
+  mails = history.Mails();
+  return true;
+}
+
+int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  parser.Option("--to", true).Option("--key", true).Option("--private-key", true).Option("--mail-command", true);
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
+  if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
+  std::vector<MailRecipient> chosen;
+  if (!TakeRecipients(context, args, chosen)) return kExitUsage;
+  if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
+
+  OwnKeys own;
+  own.publicKeyPath = parser.Value("--key");
+  own.privateKeyPath = parser.Value("--private-key");
+  if (own.publicKeyPath.empty() || own.privateKeyPath.empty()) {
+    const OwnKeyPaths fromSettings = OwnKeyPathsFromSettings(context);
+    if (own.publicKeyPath.empty()) own.publicKeyPath = fromSettings.publicKey;
+    if (own.privateKeyPath.empty()) own.privateKeyPath = fromSettings.privateKey;
+  }
+  if (own.publicKeyPath.empty() || own.privateKeyPath.empty() ||
+      !OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
+      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
+    context.Ui().Error(Tr(TextId::CliMailNoOwnKeys));
+    return kExitFailure;
+  }
+
+  std::vector<fs::path> containers;
+  std::vector<MailRecipient> addressees;
+  bool allRead = true;
+  for (const std::string& name : parser.Positional()) {
+    std::vector<std::string> mails;
+    bool stop = false;
+    if (!TransferAddressees(context.Ui(), fs::path(name), own, mails, stop)) {
+      allRead = false;
+      if (stop) return kExitFailure;
+      continue;
+    }
+    containers.emplace_back(name);
+    for (const std::string& mail : mails) {
+      if (mail.empty()) continue;
+      if (!IsUsableAddress(mail)) {
+        context.Ui().Warn(TrFormat(TextId::CliMailBadAddress, mail.c_str()));
+        continue;
+      }
+      const bool known = std::any_of(addressees.begin(), addressees.end(),
+                                     [&](const MailRecipient& r) { return r.address == mail; });
+      if (!known) addressees.push_back({mail, RecipientClass::To});
+    }
+  }
+  if (containers.empty()) {
+    context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
+    return kExitFailure;
+  }
+  const std::vector<MailRecipient>& recipients = chosen.empty() ? addressees : chosen;
+  if (recipients.empty()) {
+    context.Ui().Error(Tr(TextId::MailTransferNoAddressee));
+    return kExitFailure;
+  }
+  const int sent = Send(context, TransferMail(containers, recipients, FileNameList(containers)));
+  return allRead ? sent : kExitFailure;
+}
+
+}  // namespace
+
+bool ApplyMailCommand(CCliContext& context, const std::string& option) {
+  std::string command = option;
+  if (command.empty()) {
+    const char* fromEnvironment = std::getenv(kMailCommandVariable);
+    if (fromEnvironment == nullptr || *fromEnvironment == '\0') return true;
+    command = fromEnvironment;
+  }
+  std::vector<std::string> argv;
+  std::istringstream words(command);
+  for (std::string word; words >> word;) argv.push_back(word);
+  if (argv.empty()) {
+    context.UsageError(Tr(TextId::CliMailBadCommand), "mail");
+    return false;
+  }
+  MailSettings settings = CurrentMailSettings();
+  settings.command = argv;
+  SetCurrentMailSettings(settings);
+  return true;
+}
+
+int MailContainers(CCliContext& context, const std::vector<fs::path>& containers,
+                   const std::vector<std::string>& to) {
+  std::vector<std::string> names;
+  for (const fs::path& c : containers) names.push_back(c.string());
+  const std::vector<fs::path> files = ExistingFiles(context, names);
+  if (files.empty()) {
+    context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
+    return kExitFailure;
+  }
+  std::vector<MailRecipient> recipients;
+  for (const std::string& address : to) {
+    if (!IsUsableAddress(address)) {
+      context.Ui().Error(TrFormat(TextId::CliMailBadAddress, address.c_str()));
+      return kExitFailure;
+    }
+    recipients.push_back({address, RecipientClass::To});
+  }
+  return Send(context, EncryptedContainerMail(files, recipients, ContainerListBody(files)));
+}
+
+std::string CMailCommand::Summary() const { return Tr(TextId::CliMailSummary); }
+
+std::string CMailCommand::Usage() const { return Tr(TextId::CliMailUsage); }
+
+int CMailCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
+  if (args.empty()) return context.UsageError(Tr(TextId::CliMailMissingOperation), Name());
+  const std::string& operation = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (operation == "key") return RunKey(context, rest);
+  if (operation == "auth") return RunAuth(context, rest);
+  if (operation == "transfer") return RunTransfer(context, rest);
+  return context.UsageError(TrFormat(TextId::CliServiceUnknownOperation, operation.c_str()), Name());
+}
+
+}  // namespace sorvane::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The service login prompt: a caption (the service host name), a prompt text and a password
+// field. The desktop program shows a dialog; the command-line tool reads standard input.
+
+#include <optional>
+#include <string>
+
+namespace sorvane {
+
+class IPasswordPrompt {
+ public:
+  virtual ~IPasswordPrompt() = default;
+  // The typed password, or nullopt when the prompt was cancelled.
+  virtual std::optional<std::string> AskPassword(const std::string& caption,
+                                                 const std::string& prompt) = 0;
+};
+
+}  // namespace sorvane
