@@ -4,6 +4,14 @@
 #include "cli/commands/KeypairCommand.h"
 #include "cli/commands/ServiceCommand.h"
 #include "cli/commands/MailCommand.h"
+#include "cli/commands/KeygenCommand.h"
+#include "cli/commands/SelectCommand.h"
+#include "cli/commands/StatusCommand.h"
+#include "cli/commands/AuthCommand.h"
+#include "cli/commands/RecipientsCommand.h"
+#include "cli/commands/AuthHistoryCommand.h"
+#include "cli/commands/SweepCommand.h"
+#include "cli/commands/WipeCommand.h"
 
 namespace sorvane::cli {
 namespace {
@@ -13,6 +21,14 @@ std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   commands.push_back(std::make_unique<CKeypairCommand>());
   commands.push_back(std::make_unique<CServiceCommand>());
   commands.push_back(std::make_unique<CMailCommand>());
+  commands.push_back(std::make_unique<CKeygenCommand>());
+  commands.push_back(std::make_unique<CSelectCommand>());
+  commands.push_back(std::make_unique<CStatusCommand>());
+  commands.push_back(std::make_unique<CAuthCommand>());
+  commands.push_back(std::make_unique<CRecipientsCommand>());
+  commands.push_back(std::make_unique<CAuthHistoryCommand>());
+  commands.push_back(std::make_unique<CSweepCommand>());
+  commands.push_back(std::make_unique<CWipeCommand>());
   return commands;
 }
 

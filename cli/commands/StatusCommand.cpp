@@ -1,0 +1,61 @@
+#include "cli/commands/StatusCommand.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/ArgumentParser.h"
+#include "cli/CliContext.h"
+#include "cli/commands/KeyStoreSession.h"
+
+namespace sorvane::cli {
+
+std::string CStatusCommand::Summary() const { return Tr(TextId::CliStatusSummary); }
+
+std::string CStatusCommand::Usage() const { return Tr(TextId::CliStatusUsage); }
+
+int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
+  if (!parser.Positional().empty()) {
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
+  }
+
+  CKeyStoreSession session(context);
+  const int loaded = session.Load();
+  if (loaded != kExitSuccess) return loaded;
+  CKeyManager& keys = session.Keys();
+  if (!keys.HasOwnPublicKey()) {
+    context.Ui().Warn(Tr(TextId::NoKeySetYet));
+    return kExitFailure;
+  }
+
+  // Only looks: the key list folder is opened when it is there, never made.
+  const std::filesystem::path listFolder = keys.KeyListFolder();
+  std::error_code ec;
+  const bool listFolderThere = std::filesystem::is_directory(listFolder, ec);
+  if (listFolderThere) keys.OpenFolder(listFolder);
+
+  std::ostream& out = context.Out();
+  out << TrFormat(TextId::CliStatusPublicKey, keys.PublicKeyPath().string().c_str()) << '\n'
+      << TrFormat(TextId::CliStatusPrivateKey, keys.PrivateKeyPath().string().c_str()) << '\n'
+      << TrFormat(TextId::CliStatusOwner, keys.OwnerName().c_str()) << '\n'
+      << TrFormat(TextId::CliStatusMail, keys.OwnerMail().c_str()) << '\n';
+  if (listFolderThere) {
+    out << TrFormat(TextId::KeySetListFolderLine, listFolder.string().c_str()) << '\n'
+        << TrFormat(TextId::CliStatusEntries, keys.Count(), keys.MemberCount(), keys.PublicKeyCount()) << '\n';
+  } else {
+    out << TrFormat(TextId::CliStatusListFolderMissing, listFolder.string().c_str()) << '\n';
+  }
+  out.flush();
+
+  if (keys.CheckKeyPairFiles() == 0) {
+    context.Ui().Error(Tr(TextId::SelectedKeyPairDamaged));
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace sorvane::cli

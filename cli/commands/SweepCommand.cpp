@@ -1,0 +1,43 @@
+#include "cli/commands/SweepCommand.h"
+
+#include <ostream>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/ArgumentParser.h"
+#include "cli/CliContext.h"
+#include "cli/commands/KeyStoreSession.h"
+#include "core/keystore/ExpiredKeySweep.h"
+
+namespace sorvane::cli {
+
+std::string CSweepCommand::Summary() const { return Tr(TextId::CliSweepSummary); }
+
+std::string CSweepCommand::Usage() const { return Tr(TextId::CliSweepUsage); }
+
+int CSweepCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
+  if (!parser.Positional().empty()) {
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
+  }
+  CKeyStoreSession session(context);
+  const int opened = session.OpenSelected();
+  if (opened != kExitSuccess) return opened;
+
+  CExpiredKeySweep sweep(session.Keys(), context.Ui());
+  const std::vector<ExpiredKey> expired = sweep.Run(false);
+  std::ostream& out = context.Out();
+  if (expired.empty()) {
+    out << Tr(TextId::CliSweepNone) << '\n';
+    return kExitSuccess;
+  }
+  // The report is the command's result, so it goes to the output with the failures in it.
+  out << CExpiredKeySweep::ReportText(expired) << '\n';
+  for (const ExpiredKey& key : expired) {
+    if (!key.wiped) return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace sorvane::cli

@@ -1,0 +1,100 @@
+#include "cli/commands/WipeCommand.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "app/catalogue/Catalogue.h"
+#include "cli/ArgumentParser.h"
+#include "cli/CliContext.h"
+#include "core/container/FolderCollector.h"
+#include "core/container/SecureDelete.h"
+
+namespace sorvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers of the confirmation, in the order of its buttons.
+enum WipeAnswer { kWipeYes = 0, kWipeAll = 1, kWipeNo = 2, kWipeAbort = 3 };
+
+}  // namespace
+
+std::string CWipeCommand::Summary() const { return Tr(TextId::CliWipeSummary); }
+
+std::string CWipeCommand::Usage() const { return Tr(TextId::CliWipeUsage); }
+
+int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
+  if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliWipeMissingPath), Name());
+  CTerminalUserInterface& ui = context.Ui();
+
+  // Every file to wipe, and the folders to remove once they are empty (parents first).
+  bool failed = false;
+  std::vector<fs::path> files;
+  std::vector<fs::path> folders;
+  for (const std::string& text : parser.Positional()) {
+    std::error_code ec;
+    fs::path path = fs::absolute(fs::path(text), ec);
+    if (ec) path = fs::path(text);
+    path = path.lexically_normal();
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) {
+      ui.Error(TrFormat(TextId::FileNotFound, path.string().c_str()));
+      failed = true;
+    } else if (status.type() == fs::file_type::regular) {
+      files.push_back(path);
+    } else if (status.type() == fs::file_type::directory) {
+      folders.push_back(path);
+      CFolderCollector collector(&ui);
+      collector.Collect(path, true, files, &folders);
+      for (const fs::path& unreadable : collector.UnreadableFolders()) {
+        ui.Error(TrFormat(TextId::CannotOpenFile, unreadable.string().c_str()));
+        failed = true;
+      }
+    } else {
+      ui.Error(TrFormat(TextId::CliWipeNotAFile, path.string().c_str()));
+      failed = true;
+    }
+  }
+
+  const std::vector<std::string> buttons = {Tr(TextId::ButtonYes), Tr(TextId::ButtonDeleteAll), Tr(TextId::ButtonNo),
+                                            Tr(TextId::ButtonAbort)};
+  std::ostream& out = context.Out();
+  bool all = false;
+  bool stopped = false;
+  uint64_t done = 0;
+  for (const fs::path& file : files) {
+    ui.Progress(done, files.size(), Tr(TextId::CliWipeProgress));
+    ++done;
+    if (!all) {
+      const int answer = ui.AskChoice(Tr(TextId::TitleConfirmation),
+                                      std::string(Tr(TextId::ConfirmWipeFile)) + "\n" + file.string(), buttons);
+      if (answer == kWipeNo) continue;
+      if (answer != kWipeYes && answer != kWipeAll) {
+        stopped = true;
+        break;
+      }
+      all = answer == kWipeAll;
+    }
+    if (WipeFile(file)) {
+      out << TrFormat(TextId::CliWipeDone, file.string().c_str()) << '\n';
+    } else {
+      ui.Error(TrFormat(TextId::WipeFailed, file.string().c_str()));
+      failed = true;
+    }
+  }
+  ui.Progress(done, files.size(), Tr(TextId::CliWipeProgress));
+
+  // Folders left empty go too, the deepest first; one that still holds anything stays. After
+  // a stop nothing more is removed.
+  for (auto it = folders.rbegin(); !stopped && it != folders.rend(); ++it) {
+    std::error_code ec;
+    if (fs::is_empty(*it, ec) && !ec) fs::remove(*it, ec);
+  }
+  return failed || stopped ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace sorvane::cli
