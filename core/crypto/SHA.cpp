@@ -1,9 +1,17 @@
 #include "core/crypto/SHA.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
 #include "core/common/SecureBuffer.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SORVANE_SHA_HAS_VECTOR 1
+#include <immintrin.h>
+#else
+#define SORVANE_SHA_HAS_VECTOR 0
+#endif
 
 namespace sorvane {
 namespace {
@@ -47,7 +55,187 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
   }
 }
 
+#define SORVANE_SHA_SIGMA0(a) (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39))
+#define SORVANE_SHA_SIGMA1(e) (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41))
+
+// The round function in its textbook grouping (fewest operations).
+#define SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, wk)                              \
+  do {                                                                                  \
+    const uint64_t t1 = (h) + SORVANE_SHA_SIGMA1(e) + ((((f) ^ (g)) & (e)) ^ (g)) + (wk); \
+    (d) += t1;                                                                          \
+    (h) = t1 + SORVANE_SHA_SIGMA0(a) + (((a) & ((b) | (c))) | ((b) & (c)));              \
+  } while (false)
+
+// The round function grouped for a short dependency chain, for the vector engine whose
+// non-destructive rotations leave room for the extra additions: h + W[t] + K[t] does not depend
+// on this round's e, and the new e is formed as (d + that + Ch) + Sigma1 rather than through T1,
+// so e feeds forward in four steps. Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)) reuses the previous
+// round's a ^ b as this round's b ^ c, and Ch = (e & f) ^ (~e & g) compiles to and/andn.
+#define SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk)      \
+  do {                                                    \
+    const uint64_t hk = (h) + (wk);                       \
+    const uint64_t ch = ((e) & (f)) ^ (~(e) & (g));       \
+    const uint64_t s1 = SORVANE_SHA_SIGMA1(e);            \
+    const uint64_t t1 = (hk + ch) + s1;                   \
+    (d) = ((d) + hk + ch) + s1;                           \
+    const uint64_t maj = (b) ^ (((a) ^ (b)) & ((b) ^ (c))); \
+    (h) = (t1 + maj) + SORVANE_SHA_SIGMA0(a);             \
+  } while (false)
+
+// Eight rounds starting at round i, with the working variables renamed instead of moved.
+#define SORVANE_SHA_EIGHT(i, WK)                                \
+  SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, WK(i));       \
+  SORVANE_SHA_ROUND_PLAIN(h, a, b, c, d, e, f, g, WK(i + 1));   \
+  SORVANE_SHA_ROUND_PLAIN(g, h, a, b, c, d, e, f, WK(i + 2));   \
+  SORVANE_SHA_ROUND_PLAIN(f, g, h, a, b, c, d, e, WK(i + 3));   \
+  SORVANE_SHA_ROUND_PLAIN(e, f, g, h, a, b, c, d, WK(i + 4));   \
+  SORVANE_SHA_ROUND_PLAIN(d, e, f, g, h, a, b, c, WK(i + 5));   \
+  SORVANE_SHA_ROUND_PLAIN(c, d, e, f, g, h, a, b, WK(i + 6));   \
+  SORVANE_SHA_ROUND_PLAIN(b, c, d, e, f, g, h, a, WK(i + 7))
+
+// Portable engine: the message schedule is kept in a ring of 16 words and extended in step with
+// the rounds.
+#define SORVANE_SHA_SCHEDULE_WK(i) (w[(i) & 15] = Schedule(w, i)) + kRound[i]
+#define SORVANE_SHA_LOAD_WK(i) (w[i] = LoadBE64(block + 8 * (i))) + kRound[i]
+
+inline uint64_t Schedule(const uint64_t* w, int i) {
+  const uint64_t w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
+  const uint64_t s0 = Rotr(w15, 1) ^ Rotr(w15, 8) ^ (w15 >> 7);
+  const uint64_t s1 = Rotr(w2, 19) ^ Rotr(w2, 61) ^ (w2 >> 6);
+  return w[i & 15] + s0 + w[(i - 7) & 15] + s1;
+}
+
+void CompressPortable(uint64_t* state, const uint8_t* block, size_t blocks) {
+  uint64_t w[16];
+  for (; blocks > 0; --blocks, block += CSHA::kBlockSize) {
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+    // Written out in full so that every ring index is a constant.
+    SORVANE_SHA_EIGHT(0, SORVANE_SHA_LOAD_WK);
+    SORVANE_SHA_EIGHT(8, SORVANE_SHA_LOAD_WK);
+    SORVANE_SHA_EIGHT(16, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(24, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(32, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(40, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(48, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(56, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(64, SORVANE_SHA_SCHEDULE_WK);
+    SORVANE_SHA_EIGHT(72, SORVANE_SHA_SCHEDULE_WK);
+    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+  }
+  SecureWipe(w, sizeof w);
+}
+
+#if SORVANE_SHA_HAS_VECTOR
+// Vector engine: the schedule runs in SSE registers, two words per step, two rounds ahead of
+// its use; W[t] + K[t] goes through a 16-word ring in memory to the scalar rounds, whose
+// rotations compile to BMI2 rorx.
+#define SORVANE_SHA_TARGET __attribute__((target("avx2,bmi2")))
+
+SORVANE_SHA_TARGET inline __m128i SmallSigma0(__m128i x) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(x, 1), _mm_slli_epi64(x, 63)),
+                                     _mm_xor_si128(_mm_srli_epi64(x, 8), _mm_slli_epi64(x, 56))),
+                       _mm_srli_epi64(x, 7));
+}
+SORVANE_SHA_TARGET inline __m128i SmallSigma1(__m128i x) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(x, 19), _mm_slli_epi64(x, 45)),
+                                     _mm_xor_si128(_mm_srli_epi64(x, 61), _mm_slli_epi64(x, 3))),
+                       _mm_srli_epi64(x, 6));
+}
+
+// Rounds i and i + 1, then W[i + 16] and W[i + 17] into the register that held W[i], W[i + 1].
+#define SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h)                                            \
+  do {                                                                                         \
+    SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk[(i) & 15]);                             \
+    SORVANE_SHA_ROUND_SHORT(h, a, b, c, d, e, f, g, wk[((i) + 1) & 15]);                       \
+    if ((i) < 64) {                                                                            \
+      __m128i& x = m[((i) / 2) & 7];                                                           \
+      const __m128i w7 = _mm_alignr_epi8(m[((i) / 2 + 5) & 7], m[((i) / 2 + 4) & 7], 8);      \
+      const __m128i w15 = _mm_alignr_epi8(m[((i) / 2 + 1) & 7], x, 8);                         \
+      x = _mm_add_epi64(_mm_add_epi64(x, SmallSigma0(w15)),                                    \
+                        _mm_add_epi64(w7, SmallSigma1(m[((i) / 2 + 7) & 7])));                 \
+      _mm_store_si128(reinterpret_cast<__m128i*>(&wk[(i) & 15]),                               \
+                      _mm_add_epi64(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[(i) + 16])))); \
+    }                                                                                          \
+  } while (false)
+
+#define SORVANE_SHA_VECTOR_EIGHT(i)                   \
+  SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h);        \
+  SORVANE_SHA_PAIR(i + 2, g, h, a, b, c, d, e, f);    \
+  SORVANE_SHA_PAIR(i + 4, e, f, g, h, a, b, c, d);    \
+  SORVANE_SHA_PAIR(i + 6, c, d, e, f, g, h, a, b)
+
+SORVANE_SHA_TARGET void CompressVector(uint64_t* state, const uint8_t* block, size_t blocks) {
+  const __m128i byteSwap = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  alignas(16) uint64_t wk[16];
+  __m128i m[8];
+  for (; blocks > 0; --blocks, block += CSHA::kBlockSize) {
+    for (int j = 0; j < 8; ++j) {
+      m[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j)), byteSwap);
+      _mm_store_si128(reinterpret_cast<__m128i*>(&wk[2 * j]),
+                      _mm_add_epi64(m[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[2 * j]))));
+    }
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+    SORVANE_SHA_VECTOR_EIGHT(0);
+    SORVANE_SHA_VECTOR_EIGHT(8);
+    SORVANE_SHA_VECTOR_EIGHT(16);
+    SORVANE_SHA_VECTOR_EIGHT(24);
+    SORVANE_SHA_VECTOR_EIGHT(32);
+    SORVANE_SHA_VECTOR_EIGHT(40);
+    SORVANE_SHA_VECTOR_EIGHT(48);
+    SORVANE_SHA_VECTOR_EIGHT(56);
+    SORVANE_SHA_VECTOR_EIGHT(64);
+    SORVANE_SHA_VECTOR_EIGHT(72);
+    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+  }
+  SecureWipe(wk, sizeof wk);
+  for (auto& x : m) x = _mm_setzero_si128();
+}
+
+bool CpuRunsVectorEngine() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+}
+#else
+bool CpuRunsVectorEngine() { return false; }
+#endif
+
+// -1 until the first use detects the CPU; then the Engine value in use.
+std::atomic<int> g_engine{-1};
+
+CSHA::Engine CurrentEngine() {
+  int engine = g_engine.load(std::memory_order_relaxed);
+  if (engine < 0) {
+    engine = static_cast<int>(CpuRunsVectorEngine() ? CSHA::Engine::Vector : CSHA::Engine::Portable);
+    g_engine.store(engine, std::memory_order_relaxed);
+  }
+  return static_cast<CSHA::Engine>(engine);
+}
+
+void Compress(uint64_t* state, const uint8_t* block, size_t blocks) {
+#if SORVANE_SHA_HAS_VECTOR
+  if (CurrentEngine() == CSHA::Engine::Vector) {
+    CompressVector(state, block, blocks);
+    return;
+  }
+#endif
+  CompressPortable(state, block, blocks);
+}
+
 }  // namespace
+
+bool CSHA::EngineAvailable(Engine engine) { return engine == Engine::Portable || CpuRunsVectorEngine(); }
+
+CSHA::Engine CSHA::ActiveEngine() { return CurrentEngine(); }
+
+bool CSHA::SelectEngine(Engine engine) {
+  if (!EngineAvailable(engine)) return false;
+  g_engine.store(static_cast<int>(engine), std::memory_order_relaxed);
+  return true;
+}
 
 CSHA::CSHA() { Reset(); }
 
@@ -67,9 +255,10 @@ void CSHA::Reset() {
 }
 
 void CSHA::AddData(const uint8_t* data, int32_t length) {
-  if (length < 0)
+  if (length < 0 || (length > 0 && data == nullptr))
     throw std::runtime_error("FileDigest ERROR: in CSHA::AddData(), Data Length should be >= 0!");
   dataAdded_ = true;
+  if (length == 0) return;
   size_t fill = static_cast<size_t>((lengthLow_ >> 3) % kBlockSize);
   const uint64_t bits = static_cast<uint64_t>(length) << 3;
   lengthLow_ += bits;
@@ -82,12 +271,13 @@ void CSHA::AddData(const uint8_t* data, int32_t length) {
     left -= take;
     fill += take;
     if (fill < kBlockSize) return;
-    Transform(block_);
+    Compress(h_, block_, 1);
   }
-  while (left >= kBlockSize) {
-    Transform(data);
-    data += kBlockSize;
-    left -= kBlockSize;
+  const size_t blocks = left / kBlockSize;
+  if (blocks > 0) {
+    Compress(h_, data, blocks);
+    data += blocks * kBlockSize;
+    left -= blocks * kBlockSize;
   }
   if (left > 0) std::memcpy(block_, data, left);
 }
@@ -97,15 +287,16 @@ void CSHA::FinalDigest(uint8_t* digest) {
     throw std::runtime_error("FileDigest ERROR: in CSHA::FinalDigest(), No data Added before call!");
   size_t fill = static_cast<size_t>((lengthLow_ >> 3) % kBlockSize);
   block_[fill++] = 0x80;
-  if (fill > kBlockSize - 16) {
+  // 112 bytes or more in the last block leave no room for the length: pad an extra block.
+  if (fill > kLengthFieldOffset) {
     std::memset(block_ + fill, 0, kBlockSize - fill);
-    Transform(block_);
+    Compress(h_, block_, 1);
     fill = 0;
   }
-  std::memset(block_ + fill, 0, kBlockSize - 16 - fill);
-  StoreBE64(block_ + kBlockSize - 16, lengthHigh_);
-  StoreBE64(block_ + kBlockSize - 8, lengthLow_);
-  Transform(block_);
+  std::memset(block_ + fill, 0, kLengthFieldOffset - fill);
+  StoreBE64(block_ + kLengthFieldOffset, lengthHigh_);
+  StoreBE64(block_ + kLengthFieldOffset + 8, lengthLow_);
+  Compress(h_, block_, 1);
   for (int i = 0; i < 8; ++i) StoreBE64(digest + 8 * i, h_[i]);
   Wipe();
   Reset();
@@ -113,39 +304,16 @@ void CSHA::FinalDigest(uint8_t* digest) {
 
 void CSHA::Digest(const uint8_t* data, size_t length, uint8_t* digest) {
   CSHA sha;
-  while (length > 0x40000000u) {
-    sha.AddData(data, 0x40000000);
-    data += 0x40000000u;
-    length -= 0x40000000u;
+  constexpr size_t kPiece = size_t{1} << 30;
+  while (length > kPiece) {
+    sha.AddData(data, static_cast<int32_t>(kPiece));
+    data += kPiece;
+    length -= kPiece;
   }
   sha.AddData(data, static_cast<int32_t>(length));
   sha.FinalDigest(digest);
 }
 
-void CSHA::Transform(const uint8_t* block) {
-  uint64_t w[80];
-  for (int t = 0; t < 16; ++t) w[t] = LoadBE64(block + 8 * t);
-  for (int t = 16; t < 80; ++t) {
-    const uint64_t s0 = Rotr(w[t - 15], 1) ^ Rotr(w[t - 15], 8) ^ (w[t - 15] >> 7);
-    const uint64_t s1 = Rotr(w[t - 2], 19) ^ Rotr(w[t - 2], 61) ^ (w[t - 2] >> 6);
-    w[t] = w[t - 16] + s0 + w[t - 7] + s1;
-  }
-  uint64_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
-  for (int t = 0; t < 80; ++t) {
-    const uint64_t t1 = h + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)) + ((e & f) ^ (~e & g)) + kRound[t] + w[t];
-    const uint64_t t2 = (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d;
-  h_[4] += e; h_[5] += f; h_[6] += g; h_[7] += h;
-  SecureWipe(w, sizeof w);
-}
+void CSHA::Transform(const uint8_t* block) { Compress(h_, block, 1); }
 
 }  // namespace sorvane

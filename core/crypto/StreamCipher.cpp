@@ -1,54 +1,243 @@
 #include "core/crypto/StreamCipher.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/common/SecureBuffer.h"
 #include "platform/LittleEndian.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SORVANE_CIPHER_HAS_AVX512 1
+#include <immintrin.h>
+#else
+#define SORVANE_CIPHER_HAS_AVX512 0
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define SORVANE_FORCE_INLINE inline __attribute__((always_inline))
+#else
+#define SORVANE_FORCE_INLINE inline
+#endif
+
 namespace sorvane {
 namespace {
 
-inline uint32_t Odd(uint32_t y) { return (y & ~2u) | 1u; }
+// The odd function: clears bit 1 and sets bit 0. (y & ~3) + 1 equals (y & ~2) | 1 and lets the
+// compiler fold the + 1 into the address arithmetic of 2p + odd(q).
+SORVANE_FORCE_INLINE uint32_t Odd(uint32_t y) { return (y & ~3u) + 1u; }
+
+SORVANE_FORCE_INLINE uint32_t Product(uint32_t p, uint32_t partner) {
+  return p * (2u * p + Odd(partner));
+}
+
+// One mode-3 round on eight words held in locals: all eight products from the round's input, then
+// the 256-bit number t0..t7 (t0 most significant) rotated left by 5 bits.
+SORVANE_FORCE_INLINE void Mode3Round(uint32_t& p0, uint32_t& p1, uint32_t& p2, uint32_t& p3,
+                                     uint32_t& p4, uint32_t& p5, uint32_t& p6, uint32_t& p7) {
+  const uint32_t t0 = Product(p0, p5), t1 = Product(p1, p4), t2 = Product(p2, p6),
+                 t3 = Product(p3, p7), t4 = Product(p4, p2), t5 = Product(p5, p3),
+                 t6 = Product(p6, p0), t7 = Product(p7, p1);
+  p0 = (t0 << 5) | (t1 >> 27);
+  p1 = (t1 << 5) | (t2 >> 27);
+  p2 = (t2 << 5) | (t3 >> 27);
+  p3 = (t3 << 5) | (t4 >> 27);
+  p4 = (t4 << 5) | (t5 >> 27);
+  p5 = (t5 << 5) | (t6 >> 27);
+  p6 = (t6 << 5) | (t7 >> 27);
+  p7 = (t7 << 5) | (t0 >> 27);
+}
+
+// A step is eight rounds, written out so that the state stays in registers.
+#define SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7) \
+  do {                                                    \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+  } while (false)
+
+void Mode3StepPortable(uint32_t* s) {
+  uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
+  SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
+  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+}
+
+// XORs each 16-byte block with state words 4..7 and steps; the state lives in locals throughout.
+void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+  uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint32_t d0 = LoadU32(source) ^ p4, d1 = LoadU32(source + 4) ^ p5,
+                   d2 = LoadU32(source + 8) ^ p6, d3 = LoadU32(source + 12) ^ p7;
+    StoreU32(destination, d0);
+    StoreU32(destination + 4, d1);
+    StoreU32(destination + 8, d2);
+    StoreU32(destination + 12, d3);
+    source += 16;
+    destination += 16;
+    SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
+  }
+  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+}
+
+#if SORVANE_CIPHER_HAS_AVX512
+// The step is one long dependency chain; the scalar form is limited by the number of integer
+// operations per round, the vector form by latency. Here all eight words of a round travel in
+// two 4-lane vectors, with the lanes laid out as a = words (2, 5, 3, 6) and b = words
+// (4, 1, 0, 7). With this layout each regrouping a round needs is a single shuffle of the
+// products: the rotation neighbour of every word (word j + 1), the odd-function partner and the
+// partner's neighbour. Computing the partners' rotated values straight from the products (rather
+// than shuffling the rotated state) keeps the shuffle off the critical path twice over.
+#define SORVANE_SHUFPS(x, y, i0, i1, i2, i3)                                       \
+  _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), \
+                                  _MM_SHUFFLE(i3, i2, i1, i0)))
+// (x & ~3) | 1 per lane: ternary-logic function (A & B) | C.
+#define SORVANE_ODD4(x) _mm_ternarylogic_epi32((x), clearLow2, one, 0xEA)
+
+__attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
+    uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+  const __m128i clearLow2 = _mm_set1_epi32(~3), one = _mm_set1_epi32(1);
+  __m128i a = _mm_setr_epi32(static_cast<int>(s[2]), static_cast<int>(s[5]), static_cast<int>(s[3]),
+                             static_cast<int>(s[6]));
+  __m128i b = _mm_setr_epi32(static_cast<int>(s[4]), static_cast<int>(s[1]), static_cast<int>(s[0]),
+                             static_cast<int>(s[7]));
+  // odd() of each lane's partner word: partners of (2,5,3,6) are (6,3,7,0), of (4,1,0,7) (2,4,5,1).
+  __m128i oddA = SORVANE_ODD4(SORVANE_SHUFPS(a, b, 3, 2, 3, 2));
+  __m128i oddB = SORVANE_ODD4(_mm_unpacklo_epi32(a, b));
+  for (size_t n = 0; n < blocks; ++n) {
+    // Keystream words 4, 5, 6, 7 sit in lanes b0, a1, a3, b3.
+    const __m128i key = _mm_shuffle_epi32(SORVANE_SHUFPS(a, b, 1, 3, 0, 3), _MM_SHUFFLE(3, 1, 0, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination),
+                     _mm_xor_si128(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source))));
+    source += 16;
+    destination += 16;
+    for (int round = 0; round < 8; ++round) {
+      const __m128i ta = _mm_mullo_epi32(a, _mm_add_epi32(_mm_add_epi32(a, a), oddA));
+      const __m128i tb = _mm_mullo_epi32(b, _mm_add_epi32(_mm_add_epi32(b, b), oddB));
+      // New word j = (t[j] << 5) | (t[j+1] >> 27); neighbours of (2,5,3,6) are (3,6,4,7), of
+      // (4,1,0,7) are (5,2,1,0).
+      a = _mm_shldi_epi32(ta, SORVANE_SHUFPS(ta, tb, 2, 3, 0, 3), 5);
+      b = _mm_shldi_epi32(tb, SORVANE_SHUFPS(ta, tb, 1, 0, 1, 2), 5);
+      // The partners' new words, built the same way from the products: partners (6,3,7,0) with
+      // neighbours (7,4,0,1); partners (2,4,5,1) with neighbours (3,5,6,2).
+      oddA = SORVANE_ODD4(_mm_shldi_epi32(SORVANE_SHUFPS(ta, tb, 3, 2, 3, 2),
+                                          _mm_shuffle_epi32(tb, _MM_SHUFFLE(1, 2, 0, 3)), 5));
+      oddB = SORVANE_ODD4(_mm_shldi_epi32(_mm_unpacklo_epi32(ta, tb),
+                                          _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5));
+    }
+  }
+  uint32_t la[4], lb[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(la), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lb), b);
+  s[2] = la[0]; s[5] = la[1]; s[3] = la[2]; s[6] = la[3];
+  s[4] = lb[0]; s[1] = lb[1]; s[0] = lb[2]; s[7] = lb[3];
+  SecureWipe(la, sizeof la);
+  SecureWipe(lb, sizeof lb);
+}
+#undef SORVANE_ODD4
+#undef SORVANE_SHUFPS
+
+bool CpuRunsAvx512Engine() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi2");
+}
+#else
+bool CpuRunsAvx512Engine() { return false; }
+#endif
+
+using BlockLoop = void (*)(uint32_t*, const uint8_t*, uint8_t*, size_t);
+
+// -1 until the first use detects the CPU; then the Engine value in use.
+std::atomic<int> g_engine{-1};
+
+int DetectEngine() {
+  return static_cast<int>(CpuRunsAvx512Engine() ? CStreamCipher::Engine::Avx512
+                                                : CStreamCipher::Engine::Portable);
+}
+
+CStreamCipher::Engine CurrentEngine() {
+  int engine = g_engine.load(std::memory_order_relaxed);
+  if (engine < 0) {
+    engine = DetectEngine();
+    g_engine.store(engine, std::memory_order_relaxed);
+  }
+  return static_cast<CStreamCipher::Engine>(engine);
+}
+
+BlockLoop CurrentBlockLoop() {
+#if SORVANE_CIPHER_HAS_AVX512
+  if (CurrentEngine() == CStreamCipher::Engine::Avx512) return Mode3BlocksAvx512;
+#endif
+  return Mode3BlocksPortable;
+}
 
 // Rotates the n-word number p[0] (most significant) .. p[n-1] left by 5 bits.
-inline void Rotate5(uint32_t* p, int n) {
+void Rotate5(uint32_t* p, int n) {
   const uint32_t top = p[0] >> 27;
   for (int i = 0; i < n - 1; ++i) p[i] = (p[i] << 5) | (p[i + 1] >> 27);
   p[n - 1] = (p[n - 1] << 5) | top;
 }
 
-inline void ChainMultiply(uint32_t* p, int n) {
+// The single-round chain multiply of modes 1 and 2: word i uses the value word i - 1 had before
+// this multiply changed it.
+void ChainMultiply(uint32_t* p, int n) {
   uint32_t previous = p[0];
-  p[0] = p[0] * (2 * p[0] + 5);
+  p[0] = p[0] * (2u * p[0] + 5u);
   for (int i = 1; i < n; ++i) {
     const uint32_t before = p[i];
-    p[i] = p[i] * (2 * p[i] + Odd(previous));
+    p[i] = p[i] * (2u * p[i] + Odd(previous));
     previous = before;
   }
 }
 
-inline void StepMode3(uint32_t* p) {
-  static constexpr int kPartner[8] = {5, 4, 6, 7, 2, 3, 0, 1};
-  for (int round = 0; round < 8; ++round) {
-    uint32_t t[8];
-    for (int j = 0; j < 8; ++j) t[j] = p[j] * (2 * p[j] + Odd(p[kPartner[j]]));
-    for (int i = 0; i < 7; ++i) p[i] = (t[i] << 5) | (t[i + 1] >> 27);
-    p[7] = (t[7] << 5) | (t[0] >> 27);
-  }
+// The keystream block of an 8-word state: words 4..7, little-endian.
+void KeystreamBlock(const uint32_t* state, uint8_t* out) {
+  for (int k = 0; k < 4; ++k) StoreU32(out + 4 * k, state[4 + k]);
 }
 
 }  // namespace
+
+bool CStreamCipher::EngineAvailable(Engine engine) {
+  return engine == Engine::Portable || CpuRunsAvx512Engine();
+}
+
+CStreamCipher::Engine CStreamCipher::ActiveEngine() { return CurrentEngine(); }
+
+bool CStreamCipher::SelectEngine(Engine engine) {
+  if (!EngineAvailable(engine)) return false;
+  g_engine.store(static_cast<int>(engine), std::memory_order_relaxed);
+  return true;
+}
 
 CStreamCipher::CStreamCipher() : workBuffer_(new uint8_t[kWorkBufferSize]) {}
 
 CStreamCipher::~CStreamCipher() {
   if (state_) Clear(false);
+  // The buffer held plaintext of the last file processed.
+  SecureWipe(workBuffer_.get(), kWorkBufferSize);
 }
 
 void CStreamCipher::SetWordCount(int32_t count) { wordCount_ = count; }
 
+bool CStreamCipher::SetMode(int32_t mode) {
+  if (mode < 1 || mode > 3) return false;
+  mode_ = mode;
+  return true;
+}
+
+bool CStreamCipher::StepWordCountValid() const {
+  return wordCount_ >= 2 && wordCount_ <= kMaxWordCount;
+}
+
 int CStreamCipher::SetKey(const uint32_t* key) {
   if (state_) Clear(true);
+  // Key set-up collects two bits of each of words 0..n-2 into the last word; the masks run out
+  // after 15 words, and the keystream block is defined for eight words only.
+  if (wordCount_ != kWordCount) return 0;
   const int n = wordCount_;
   state_.reset(new uint32_t[static_cast<size_t>(n)]());
   initial_.reset(new uint32_t[static_cast<size_t>(n)]());
@@ -64,85 +253,113 @@ int CStreamCipher::SetKey(const uint32_t* key) {
 }
 
 void CStreamCipher::GetInitialState(uint32_t* out) const {
-  std::memcpy(out, initial_.get(), sizeof(uint32_t) * static_cast<size_t>(wordCount_));
+  if (!initial_) return;
+  std::memcpy(out, initial_.get(), sizeof(uint32_t) * kWordCount);
 }
 
 void CStreamCipher::Step(uint32_t* state) const {
   switch (mode_) {
     case 1:
+      if (!StepWordCountValid()) return;
       ChainMultiply(state, wordCount_);
       Rotate5(state, wordCount_);
       break;
     case 2:
+      if (!StepWordCountValid()) return;
       Rotate5(state, wordCount_);
       ChainMultiply(state, wordCount_);
       break;
     default:
-      StepMode3(state);
+      Mode3StepPortable(state);
       break;
   }
 }
 
-void CStreamCipher::CryptBuffer(const uint8_t* source, int32_t length, uint8_t* destination) {
-  if (length <= 0) return;
-  size_t remaining = static_cast<size_t>(length);
-  uint32_t* s = state_.get();
-  const int half = wordCount_ / 2;
-  while (remaining > kBlockSize) {
-    for (int k = 0; k < 4; ++k) StoreU32(destination + 4 * k, LoadU32(source + 4 * k) ^ s[half + k]);
-    Step(s);
+void CStreamCipher::CryptBlocks(const uint8_t* source, uint8_t* destination, size_t blocks) {
+  if (blocks == 0) return;
+  if (mode_ == 3) {
+    CurrentBlockLoop()(state_.get(), source, destination, blocks);
+    return;
+  }
+  // Modes 1 and 2: a keyed state always has eight words.
+  uint8_t keystream[kBlockSize];
+  for (size_t b = 0; b < blocks; ++b) {
+    KeystreamBlock(state_.get(), keystream);
+    for (size_t i = 0; i < kBlockSize; ++i) destination[i] = source[i] ^ keystream[i];
+    if (mode_ == 1) {
+      ChainMultiply(state_.get(), kWordCount);
+      Rotate5(state_.get(), kWordCount);
+    } else {
+      Rotate5(state_.get(), kWordCount);
+      ChainMultiply(state_.get(), kWordCount);
+    }
     source += kBlockSize;
     destination += kBlockSize;
-    remaining -= kBlockSize;
   }
-  uint8_t keystream[kBlockSize];
-  for (int k = 0; k < 4; ++k) StoreU32(keystream + 4 * k, s[half + k]);
-  for (size_t i = 0; i < remaining; ++i) destination[i] = source[i] ^ keystream[i];
   SecureWipe(keystream, sizeof keystream);
 }
 
-void CStreamCipher::CryptBlocksStepping(uint8_t* data, size_t count) {
-  uint32_t* s = state_.get();
-  const int half = wordCount_ / 2;
-  size_t offset = 0;
-  while (offset < count) {
-    const size_t n = count - offset < kBlockSize ? count - offset : kBlockSize;
-    uint8_t keystream[kBlockSize];
-    for (int k = 0; k < 4; ++k) StoreU32(keystream + 4 * k, s[half + k]);
-    for (size_t i = 0; i < n; ++i) data[offset + i] ^= keystream[i];
-    Step(s);
-    offset += n;
-  }
+void CStreamCipher::CryptBuffer(const uint8_t* source, int32_t length, uint8_t* destination) {
+  if (!state_ || length <= 0) return;
+  const size_t total = static_cast<size_t>(length);
+  // Every block but the last is followed by a step; the last (1..16 bytes) is not.
+  const size_t steppedBlocks = (total - 1) / kBlockSize;
+  CryptBlocks(source, destination, steppedBlocks);
+  const size_t done = steppedBlocks * kBlockSize;
+  uint8_t keystream[kBlockSize];
+  KeystreamBlock(state_.get(), keystream);
+  for (size_t i = 0; i < total - done; ++i) destination[done + i] = source[done + i] ^ keystream[i];
+  SecureWipe(keystream, sizeof keystream);
+}
+
+void CStreamCipher::CryptWorkBuffer(size_t count) {
+  uint8_t* data = workBuffer_.get();
+  const size_t blocks = (count + kBlockSize - 1) / kBlockSize;
+  // A partial last block is padded inside the buffer (count < kWorkBufferSize whenever the
+  // count is not a multiple of 16); the padding is enciphered but never written.
+  std::memset(data + count, 0, blocks * kBlockSize - count);
+  CryptBlocks(data, data, blocks);
+}
+
+size_t CStreamCipher::CryptChunk(std::FILE* input, size_t want, std::FILE* output, size_t& written) {
+  const size_t got = std::fread(workBuffer_.get(), 1, want, input);
+  written = 0;
+  if (got == 0) return 0;
+  CryptWorkBuffer(got);
+  written = std::fwrite(workBuffer_.get(), 1, got, output);
+  return got;
 }
 
 uint64_t CStreamCipher::CryptStream(std::FILE* input, std::FILE* output) {
+  if (!state_) return 0;
   uint64_t total = 0;
   for (;;) {
-    const size_t got = std::fread(workBuffer_.get(), 1, kWorkBufferSize, input);
-    if (got == 0) break;
-    CryptBlocksStepping(workBuffer_.get(), got);
-    std::fwrite(workBuffer_.get(), 1, got, output);
-    total += got;
+    size_t written = 0;
+    const size_t got = CryptChunk(input, kWorkBufferSize, output, written);
+    total += written;
+    if (got == 0 || written != got || std::ferror(input)) break;
   }
   return total;
 }
 
 uint64_t CStreamCipher::CryptStreamLength(std::FILE* input, uint64_t length, std::FILE* output) {
+  if (!state_) return 0;
   uint64_t done = 0;
   while (done < length) {
     const uint64_t left = length - done;
     const size_t want = left > kWorkBufferSize ? kWorkBufferSize : static_cast<size_t>(left);
-    const size_t got = std::fread(workBuffer_.get(), 1, want, input);
-    if (got == 0) break;  // input ended early: stop, never wait
-    CryptBlocksStepping(workBuffer_.get(), got);
-    std::fwrite(workBuffer_.get(), 1, got, output);
-    done += got;
+    size_t written = 0;
+    const size_t got = CryptChunk(input, want, output, written);
+    done += written;
+    // Input ended (or failed) before the length was reached: stop, never wait for more.
+    if (got == 0 || written != got || std::ferror(input)) break;
   }
   return done;
 }
 
 void CStreamCipher::Clear(bool keepCount) {
-  const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(wordCount_ > 0 ? wordCount_ : 0);
+  // Keyed arrays always hold kWordCount words, whatever the word count was set to since.
+  const size_t bytes = sizeof(uint32_t) * kWordCount;
   if (state_) SecureWipe(state_.get(), bytes);
   if (initial_) SecureWipe(initial_.get(), bytes);
   state_.reset();

@@ -2,7 +2,11 @@
 // CStreamCipher: the word-oriented keystream cipher with a 256-bit state. Data is XORed with the
 // upper half of the state (words 4..7, little-endian); after each 16-byte block the state is
 // advanced by one step. Enciphering and deciphering are the same operation.
+//
+// The three processing calls differ in one respect that stored data depends on: CryptBuffer does
+// not step after its last (partial or full) block, the two file operations do.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,9 +15,20 @@ namespace sorvane {
 
 class CStreamCipher {
  public:
-  static constexpr int kWordCount = 8;
+  static constexpr int kWordCount = 8;  // the only word count the system uses
+  static constexpr int kMaxWordCount = 64;  // largest count Step accepts in modes 1 and 2
   static constexpr size_t kBlockSize = 16;
   static constexpr size_t kWorkBufferSize = 1024000;
+  static_assert(kWorkBufferSize % kBlockSize == 0, "chunks must end on block boundaries");
+
+  // Implementations of the mode-3 block loop. Both give the same output; Avx512 needs a CPU with
+  // AVX-512 VL and VBMI2 and is chosen automatically when the CPU has them.
+  enum class Engine { Portable, Avx512 };
+  static bool EngineAvailable(Engine engine);
+  static Engine ActiveEngine();
+  // For tests and benchmarks: runs every instance on the given engine. Returns false (and changes
+  // nothing) when the CPU cannot run it.
+  static bool SelectEngine(Engine engine);
 
   CStreamCipher();
   ~CStreamCipher();
@@ -23,29 +38,45 @@ class CStreamCipher {
   void SetWordCount(int32_t count);
   int32_t WordCount() const { return wordCount_; }
   int32_t Mode() const { return mode_; }
-  void SetMode(int32_t mode) { mode_ = mode; }
+  // Selects step variant 1, 2 or 3 (3 from construction on); other values are refused.
+  bool SetMode(int32_t mode);
   bool HasKey() const { return state_ != nullptr; }
 
-  // Builds state and initial state from wordCount key words; returns 4 * wordCount.
+  // Builds state and initial state from the 8 key words; returns 32, the number of key bytes used.
+  // Returns 0 and leaves no key unless the word count is 8 (key set-up and the keystream block
+  // are defined for eight words only).
   int SetKey(const uint32_t* key);
+  // Copies the initial state (8 words) out; nothing when no key is set.
   void GetInitialState(uint32_t* out) const;
-  // Advances the given state by one step of the current mode.
+  // Advances the given state by one step of the current mode: 8 words in mode 3, WordCount()
+  // words (2..kMaxWordCount, otherwise nothing happens) in modes 1 and 2.
   void Step(uint32_t* state) const;
-  // Enciphers length bytes; no step after the last (partial or full) block.
+
+  // Enciphers length bytes from source to destination (which may be the same buffer). Steps after
+  // every 16-byte block except the last one, so calls of 16 bytes or fewer leave the state as it
+  // was. Reads no byte beyond source + length. Does nothing without a key.
   void CryptBuffer(const uint8_t* source, int32_t length, uint8_t* destination);
-  // Enciphers from the input's position to its end; steps after every block, also a partial
-  // last one. Returns the number of bytes processed.
+  // Enciphers from the input's position to its end through the work buffer; steps after every
+  // block, also after a partial last one. Returns the number of bytes written. It stops early
+  // when a read fails or a write comes up short; the stream's error flag then tells the caller.
   uint64_t CryptStream(std::FILE* input, std::FILE* output);
-  // Enciphers exactly length bytes (or until the input ends, whichever comes first); returns
-  // the number of bytes processed.
+  // As CryptStream for exactly length bytes. When the input ends first it stops there and returns
+  // what it wrote; it never waits for more.
   uint64_t CryptStreamLength(std::FILE* input, uint64_t length, std::FILE* output);
+  // Zeroes and releases both state arrays; unless keepCount is set the word count is forgotten.
   void Clear(bool keepCount);
 
+  // The running state (8 words), null without a key.
   const uint32_t* State() const { return state_.get(); }
 
  private:
-  // XORs count bytes (count <= blocks * 16) with the keystream, stepping after each block.
-  void CryptBlocksStepping(uint8_t* data, size_t count);
+  bool StepWordCountValid() const;
+  // XORs blocks * 16 bytes from source into destination, stepping after every block.
+  void CryptBlocks(const uint8_t* source, uint8_t* destination, size_t blocks);
+  // Enciphers count bytes of the work buffer in place, stepping after every (also partial) block.
+  void CryptWorkBuffer(size_t count);
+  // Reads up to want bytes, enciphers and writes them; returns the bytes read and sets written.
+  size_t CryptChunk(std::FILE* input, size_t want, std::FILE* output, size_t& written);
 
   std::unique_ptr<uint32_t[]> state_;
   std::unique_ptr<uint32_t[]> initial_;

@@ -1,0 +1,348 @@
+// Stream cipher throughput.
+//
+//   CryptStream/<engine>        file to file through the 1,024,000-byte work buffer, 256 MiB
+//   PlainLoopStream             the same file path with a straightforward reference loop
+//   CryptBuffer/<engine>        in memory, 16 MiB per call
+//   PlainLoopBuffer             the reference loop in memory
+//
+// The reference loop is the obvious C++ form of the step (fully unrolled, state in local
+// variables) and is the yardstick for the optimised engines. Throughput is per CPU second of the
+// benchmark thread (the machine is shared; wall time would count other programs' turns).
+// cycles_per_byte converts thread CPU time with the core clock, which is measured at start-up
+// from a chain of dependent additions (one cycle each) timed by the time stamp counter.
+//
+// Files go to $SORVANE_BENCH_DIR, else /dev/shm when writable, else /tmp.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/crypto/StreamCipher.h"
+#include "platform/LittleEndian.h"
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#define SORVANE_BENCH_TSC 1
+#else
+#define SORVANE_BENCH_TSC 0
+#endif
+
+namespace {
+
+using sorvane::CStreamCipher;
+using sorvane::LoadU32;
+using sorvane::StoreU32;
+
+constexpr size_t kFileBytes = size_t{256} << 20;
+constexpr size_t kMemoryBytes = size_t{16} << 20;
+const uint32_t kKey[8] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978,
+                          0x13579BDF, 0x2468ACE0, 0x0BADF00D, 0x0000BEEF};
+
+// CPU time of this thread in nanoseconds.
+uint64_t ThreadNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// Time stamp counter ticks per nanosecond.
+double TicksPerNano() {
+#if SORVANE_BENCH_TSC
+  static const double ratio = [] {
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t startTicks = __rdtsc();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+    }
+    const double nanos = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return static_cast<double>(__rdtsc() - startTicks) / nanos;
+  }();
+  return ratio;
+#else
+  return 0.0;
+#endif
+}
+
+// Core cycles per TSC tick, from a chain of dependent additions (best of several tries).
+double CoreCyclesPerTick() {
+#if SORVANE_BENCH_TSC
+  static const double ratio = [] {
+    uint64_t best = ~uint64_t{0};
+    uint64_t x = 1;
+    constexpr long kLoops = 200000;  // 32 dependent additions each
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const uint64_t start = __rdtsc();
+      for (long i = 0; i < kLoops; ++i) {
+        __asm__ volatile(
+            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
+            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
+            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
+            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
+            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
+            "add $1,%0\n\tadd $1,%0\n\t"
+            : "+r"(x));
+      }
+      const uint64_t ticks = __rdtsc() - start;
+      if (ticks < best) best = ticks;
+    }
+    return static_cast<double>(kLoops) * 32.0 / static_cast<double>(best);
+  }();
+  return ratio;
+#else
+  return 0.0;
+#endif
+}
+
+// Core clock in GHz: ticks per nanosecond times core cycles per tick.
+double CoreGhz() { return TicksPerNano() * CoreCyclesPerTick(); }
+
+void SetCycleCounters(benchmark::State& state, uint64_t nanos, uint64_t bytes) {
+  if (!SORVANE_BENCH_TSC || bytes == 0) return;
+  state.counters["cycles_per_byte"] = static_cast<double>(nanos) * CoreGhz() / static_cast<double>(bytes);
+}
+
+// ---- the reference loop -------------------------------------------------------------------
+
+inline uint32_t PlainOdd(uint32_t y) { return (y & ~2u) | 1u; }
+
+#define PLAIN_ROUND()                                                                   \
+  do {                                                                                  \
+    const uint32_t t0 = p0 * (2 * p0 + PlainOdd(p5)), t1 = p1 * (2 * p1 + PlainOdd(p4)); \
+    const uint32_t t2 = p2 * (2 * p2 + PlainOdd(p6)), t3 = p3 * (2 * p3 + PlainOdd(p7)); \
+    const uint32_t t4 = p4 * (2 * p4 + PlainOdd(p2)), t5 = p5 * (2 * p5 + PlainOdd(p3)); \
+    const uint32_t t6 = p6 * (2 * p6 + PlainOdd(p0)), t7 = p7 * (2 * p7 + PlainOdd(p1)); \
+    p0 = (t0 << 5) | (t1 >> 27);                                                        \
+    p1 = (t1 << 5) | (t2 >> 27);                                                        \
+    p2 = (t2 << 5) | (t3 >> 27);                                                        \
+    p3 = (t3 << 5) | (t4 >> 27);                                                        \
+    p4 = (t4 << 5) | (t5 >> 27);                                                        \
+    p5 = (t5 << 5) | (t6 >> 27);                                                        \
+    p6 = (t6 << 5) | (t7 >> 27);                                                        \
+    p7 = (t7 << 5) | (t0 >> 27);                                                        \
+  } while (false)
+
+// XORs each block with words 4..7 and steps after it (also after a partial last block).
+__attribute__((noinline)) void PlainLoop(uint32_t* s, uint8_t* data, size_t count) {
+  uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
+  for (size_t offset = 0; offset < count; offset += 16) {
+    uint8_t* block = data + offset;
+    if (count - offset >= 16) {
+      StoreU32(block, LoadU32(block) ^ p4);
+      StoreU32(block + 4, LoadU32(block + 4) ^ p5);
+      StoreU32(block + 8, LoadU32(block + 8) ^ p6);
+      StoreU32(block + 12, LoadU32(block + 12) ^ p7);
+    } else {
+      const uint32_t key[4] = {p4, p5, p6, p7};
+      for (size_t i = 0; i < count - offset; ++i) block[i] ^= static_cast<uint8_t>(key[i / 4] >> (8 * (i % 4)));
+    }
+    PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND();
+    PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND();
+  }
+  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+}
+
+// The key set-up, so that the reference loop starts from the same state as the cipher.
+void PlainInitialState(uint32_t* s) {
+  CStreamCipher cipher;
+  cipher.SetWordCount(8);
+  cipher.SetKey(kKey);
+  cipher.GetInitialState(s);
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+std::string BenchDir() {
+  if (const char* dir = std::getenv("SORVANE_BENCH_DIR")) return dir;
+  if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return "/tmp";
+}
+
+struct BenchFiles {
+  std::string input;
+  std::string output;
+  BenchFiles() {
+    const std::string dir = BenchDir();
+    const std::string tag = std::to_string(getpid());
+    input = dir + "/sorvane-bench-cipher-in-" + tag;
+    output = dir + "/sorvane-bench-cipher-out-" + tag;
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f) return;
+    std::mt19937_64 random(42);
+    std::vector<uint64_t> chunk(1 << 17);  // 1 MiB
+    for (size_t written = 0; written < kFileBytes; written += chunk.size() * 8) {
+      for (auto& word : chunk) word = random();
+      std::fwrite(chunk.data(), 8, chunk.size(), f);
+    }
+    std::fclose(f);
+  }
+  ~BenchFiles() {
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+  }
+};
+
+const BenchFiles& Files() {
+  static BenchFiles files;
+  return files;
+}
+
+// Streams the input file to the output file with the given body; returns bytes written.
+template <typename Body>
+uint64_t StreamFile(benchmark::State& state, Body body) {
+  std::FILE* in = std::fopen(Files().input.c_str(), "rb");
+  std::FILE* out = std::fopen(Files().output.c_str(), "wb");
+  if (!in || !out) {
+    state.SkipWithError("cannot open the benchmark files");
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+    return 0;
+  }
+  const uint64_t written = body(in, out);
+  std::fclose(in);
+  std::fclose(out);
+  return written;
+}
+
+// ---- benchmarks ----------------------------------------------------------------------------
+
+void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine) {
+  if (!CStreamCipher::SelectEngine(engine)) {
+    state.SkipWithError("engine not available on this CPU");
+    return;
+  }
+  Files();  // created once, outside the timed loop
+  CStreamCipher cipher;
+  uint64_t nanos = 0, bytes = 0;
+  for (auto _ : state) {
+    cipher.SetWordCount(8);
+    cipher.SetKey(kKey);
+    const uint64_t start = ThreadNanos();
+    bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
+    nanos += ThreadNanos() - start;
+    cipher.Clear(false);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, nanos, bytes);
+}
+
+void BM_PlainLoopStream(benchmark::State& state) {
+  Files();
+  std::vector<uint8_t> buffer(CStreamCipher::kWorkBufferSize);
+  uint64_t nanos = 0, bytes = 0;
+  for (auto _ : state) {
+    uint32_t s[8];
+    PlainInitialState(s);
+    const uint64_t start = ThreadNanos();
+    bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
+      uint64_t total = 0;
+      for (;;) {
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got == 0) break;
+        PlainLoop(s, buffer.data(), got);
+        total += std::fwrite(buffer.data(), 1, got, out);
+      }
+      return total;
+    });
+    nanos += ThreadNanos() - start;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, nanos, bytes);
+}
+
+void BM_CryptBuffer(benchmark::State& state, CStreamCipher::Engine engine) {
+  if (!CStreamCipher::SelectEngine(engine)) {
+    state.SkipWithError("engine not available on this CPU");
+    return;
+  }
+  std::vector<uint8_t> data(kMemoryBytes, 0x5A);
+  CStreamCipher cipher;
+  cipher.SetWordCount(8);
+  cipher.SetKey(kKey);
+  uint64_t nanos = 0, bytes = 0;
+  for (auto _ : state) {
+    const uint64_t start = ThreadNanos();
+    cipher.CryptBuffer(data.data(), static_cast<int32_t>(data.size()), data.data());
+    nanos += ThreadNanos() - start;
+    bytes += data.size();
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, nanos, bytes);
+}
+
+void BM_PlainLoopBuffer(benchmark::State& state) {
+  std::vector<uint8_t> data(kMemoryBytes, 0x5A);
+  uint32_t s[8];
+  PlainInitialState(s);
+  uint64_t nanos = 0, bytes = 0;
+  for (auto _ : state) {
+    const uint64_t start = ThreadNanos();
+    PlainLoop(s, data.data(), data.size());
+    nanos += ThreadNanos() - start;
+    bytes += data.size();
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, nanos, bytes);
+}
+
+// The engines must agree with the reference loop, or the figures mean nothing.
+bool EnginesAgreeWithReference() {
+  std::vector<uint8_t> original(100000);
+  std::mt19937 random(7);
+  for (auto& byte : original) byte = static_cast<uint8_t>(random());
+  std::vector<uint8_t> expected = original;
+  uint32_t s[8];
+  PlainInitialState(s);
+  PlainLoop(s, expected.data(), expected.size() - 16);  // CryptBuffer does not step after its last block
+  for (int i = 0; i < 16; ++i) {
+    expected[expected.size() - 16 + static_cast<size_t>(i)] =
+        original[original.size() - 16 + static_cast<size_t>(i)] ^ static_cast<uint8_t>(s[4 + i / 4] >> (8 * (i % 4)));
+  }
+  for (auto engine : {CStreamCipher::Engine::Portable, CStreamCipher::Engine::Avx512}) {
+    if (!CStreamCipher::SelectEngine(engine)) continue;
+    CStreamCipher cipher;
+    cipher.SetWordCount(8);
+    cipher.SetKey(kKey);
+    std::vector<uint8_t> data = original;
+    cipher.CryptBuffer(data.data(), static_cast<int32_t>(data.size()), data.data());
+    if (data != expected) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_CryptBuffer, Portable, CStreamCipher::Engine::Portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CryptBuffer, Avx512, CStreamCipher::Engine::Avx512)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopBuffer)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (!EnginesAgreeWithReference()) {
+    std::fprintf(stderr, "cipher engines disagree with the reference loop\n");
+    return 1;
+  }
+  std::printf("files in %s; core clock %.2f GHz (time stamp counter %.2f GHz)\n", BenchDir().c_str(),
+              CoreGhz(), TicksPerNano());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
