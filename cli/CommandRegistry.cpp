@@ -1,6 +1,7 @@
 #include "cli/CommandRegistry.h"
 
 // One include and one registration line per command.
+#include "cli/commands/BackupCommand.h"
 #include "cli/commands/KeypairCommand.h"
 #include "cli/commands/ServiceCommand.h"
 #include "cli/commands/MailCommand.h"
@@ -19,6 +20,7 @@ namespace {
 std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   std::vector<std::unique_ptr<ICommand>> commands;
   commands.push_back(std::make_unique<CKeypairCommand>());
+  commands.push_back(std::make_unique<CBackupCommand>());
   commands.push_back(std::make_unique<CServiceCommand>());
   commands.push_back(std::make_unique<CMailCommand>());
   commands.push_back(std::make_unique<CKeygenCommand>());
