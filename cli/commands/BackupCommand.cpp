@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/catalogue/Catalogue.h"
+#include "app/settings/KeyPaths.h"
 #include "app/settings/SettingsStore.h"
 #include "backup/KeyBackup.h"
 #include "backup/KeyRepair.h"
@@ -31,17 +32,6 @@ std::function<bool(const BackupMail&)> MailSender(IUserInterface& ui) {
     CMapiMail mapi(ui);
     return mapi.SendMessage(message) == 1;
   };
-}
-
-// The own private-key file the settings select: "PrivateKeyName" in "KeyPairRoot" (the
-// application folder when empty, relative values taken from it). The rule of
-// app/settings/KeyPaths.h, whose object file cannot be linked next to the key store's file
-// names (both define KeyBaseName).
-fs::path SettingsPrivateKey(const Settings& settings, const fs::path& appFolder) {
-  if (settings.privateKeyName.empty()) return fs::path();
-  fs::path root = settings.keyPairRoot.empty() ? appFolder : fs::path(settings.keyPairRoot);
-  if (root.is_relative()) root = appFolder / root;
-  return root / settings.privateKeyName;
 }
 
 bool Exists(const fs::path& file) {
@@ -85,7 +75,7 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
     return kExitFailure;
   }
 
-  fs::path privateKey = SettingsPrivateKey(store.Values(), appFolder);
+  fs::path privateKey = PrivateKeyPath(store.Values(), appFolder);
   if (parser.Has("--key")) {
     std::error_code ec;
     privateKey = fs::absolute(parser.Value("--key"), ec);

@@ -32,12 +32,6 @@ bool IsAuthKeyFileName(const std::string& fileName) {
   return EndsWithNoCase(fileName, keyfile::kAuthKeySuffix);
 }
 
-std::string KeyBaseName(const std::filesystem::path& file) {
-  const std::string name = file.filename().string();
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 std::string AuthKeyFileName(const std::string& certified, const std::string& certifier) {
   return certified + keyfile::kAuthNameSeparator + certifier + keyfile::kAuthKeySuffix;
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/settings/KeyPaths.h"  // KeyBaseName: a key file's name up to its last "."
+
 namespace sorvane {
 
 enum class KeyFileKind { PrivateKey, AuthKey, PublicKey, Other };
@@ -23,9 +25,6 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 // The kind of a key file by the ending of its name: ".vpri", "-auth.vpub", ".vpub", other.
 KeyFileKind KindOfKeyFileName(const std::string& fileName);
 bool IsAuthKeyFileName(const std::string& fileName);
-
-// The base name of a key file: its file name up to the last ".".
-std::string KeyBaseName(const std::filesystem::path& file);
 
 std::string AuthKeyFileName(const std::string& certified, const std::string& certifier);
 std::string SelfAuthKeyFileName(const std::string& keyName);
