@@ -192,7 +192,6 @@ SORVANE_SHA_TARGET void CompressVector(uint64_t* state, const uint8_t* block, si
     state[4] += e; state[5] += f; state[6] += g; state[7] += h;
   }
   SecureWipe(wk, sizeof wk);
-  for (auto& x : m) x = _mm_setzero_si128();
 }
 
 bool CpuRunsVectorEngine() {

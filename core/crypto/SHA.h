@@ -26,8 +26,6 @@ class CSHA : public IMessageDigest {
 
   CSHA();
   ~CSHA() override;
-  CSHA(const CSHA&) = delete;
-  CSHA& operator=(const CSHA&) = delete;
 
   // Appends length bytes. A negative length raises std::runtime_error with the text
   // "FileDigest ERROR: in CSHA::AddData(), Data Length should be >= 0!"; so does a null pointer
