@@ -13,6 +13,10 @@
 #include "cli/commands/AuthHistoryCommand.h"
 #include "cli/commands/SweepCommand.h"
 #include "cli/commands/WipeCommand.h"
+#include "cli/commands/EncryptCommand.h"
+#include "cli/commands/DecryptCommand.h"
+#include "cli/commands/HistoryCommand.h"
+#include "cli/commands/AddresseesCommand.h"
 
 namespace sorvane::cli {
 namespace {
@@ -31,6 +35,10 @@ std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   commands.push_back(std::make_unique<CAuthHistoryCommand>());
   commands.push_back(std::make_unique<CSweepCommand>());
   commands.push_back(std::make_unique<CWipeCommand>());
+  commands.push_back(std::make_unique<CEncryptCommand>());
+  commands.push_back(std::make_unique<CDecryptCommand>());
+  commands.push_back(std::make_unique<CHistoryCommand>());
+  commands.push_back(std::make_unique<CAddresseesCommand>());
   return commands;
 }
 

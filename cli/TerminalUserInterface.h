@@ -29,6 +29,8 @@ class CTerminalUserInterface : public IUserInterface {
   AnswerMode Answers() const { return answerMode_; }
   // True once a question could not be answered (no terminal, no --yes/--no).
   bool QuestionUnanswered() const { return questionUnanswered_; }
+  // True when questions can be asked on the terminal (standard input is one).
+  bool InputIsTerminal() const { return inputIsTerminal_; }
 
   std::ostream& Out();
   std::ostream& Err();

@@ -1,0 +1,320 @@
+// The container commands of sorvane-cli run as a program, end to end: Alice and Bob make key
+// sets, exchange and authenticate their keys; Alice encrypts for Bob with a limit and a
+// history, Bob decrypts and looks at the history and the addressees, and Carol, who is no
+// addressee, is refused. Standard input is /dev/null: no terminal.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs sorvane-cli with args; stdout and stderr are collected through files in scratch.
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string outPath = (scratch / "stdout.txt").string();
+  const std::string errPath = (scratch / "stderr.txt").string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  CliRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::vector<uint8_t> out = ReadAll(outPath);
+  const std::vector<uint8_t> err = ReadAll(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Alice and Bob with authenticated keys registered in each other's lists; Carol with a key set
+// of her own and nothing else.
+class ContainerCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared_ = new Shared;
+    Shared& s = *shared_;
+    ASSERT_EQ(s.As(s.alice.path(), {"keygen", "alice", "--owner", "Alice Liddell", "--email", "alice@example.org"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.bob.path(), {"keygen", "bob", "--owner", "Bob Marley", "--email", "bob@example.org"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.carol.path(), {"keygen", "carol", "--owner", "Carol", "--email", "carol@example.org"}).exitCode, 0);
+    fs::copy_file(s.alice / "alice.vpub", s.exchange / "alice.vpub");
+    fs::copy_file(s.bob / "bob.vpub", s.exchange / "bob.vpub");
+    ASSERT_EQ(s.As(s.alice.path(), {"auth", (s.exchange / "bob.vpub").string(), "--expiry", "none"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.bob.path(), {"auth", (s.exchange / "alice.vpub").string(), "--expiry", "none"}).exitCode, 0);
+    // Bob made "alice))bob-auth.vpub" for Alice: with it she encrypts for him, and back.
+    ASSERT_EQ(s.As(s.alice.path(), {"recipients", "add", (s.exchange / "alice))bob-auth.vpub").string(), "--name",
+                                    "Bob", "--email", "bob@example.org"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.bob.path(), {"recipients", "add", (s.exchange / "bob))alice-auth.vpub").string(), "--name",
+                                  "Alice", "--email", "alice@example.org"}).exitCode, 0);
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+
+  struct Shared {
+    TempDir scratch, alice, bob, carol, exchange;
+    CliRun As(const fs::path& home, std::vector<std::string> args) {
+      args.insert(args.begin(), {"--home", home.string()});
+      return RunCli(args, scratch);
+    }
+  };
+
+  CliRun Alice(const std::vector<std::string>& args) { return shared_->As(shared_->alice.path(), args); }
+  CliRun Bob(const std::vector<std::string>& args) { return shared_->As(shared_->bob.path(), args); }
+  CliRun Carol(const std::vector<std::string>& args) { return shared_->As(shared_->carol.path(), args); }
+
+  fs::path Folder(const std::string& name) {
+    const fs::path folder = work_ / name;
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  static Shared* shared_;
+  TempDir work_;
+};
+
+ContainerCommandsTest::Shared* ContainerCommandsTest::shared_ = nullptr;
+
+const std::regex kJapaneseExpiry(R"(有効期限: \d{4}年\d{2}月\d{2}日\((日|月|火|水|木|金|土)曜日\)\d{2}時\d{2}分\d{2}秒)");
+const std::regex kEnglishExpiry(
+    R"(Decryption limit: \d{4}-\d{2}-\d{2} \((Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day\) \d{2}:\d{2}:\d{2})");
+const std::regex kRowTime(R"(\d{4}/\d{1,2}/\d{1,2} \d{2}:\d{2})");
+
+TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWhileCarolIsRefused) {
+  const std::string secret = "The meeting moves to Thursday.\n";
+  const fs::path input = work_ / "plan.txt";
+  WriteAll(input, Bytes(secret));
+  const fs::path box = Folder("box");
+
+  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1h", "--history", "--out",
+                      box.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path container = box / "plan.txt.zqf";
+  EXPECT_TRUE(Contains(run.out, container.string() + "\n")) << run.out;
+  EXPECT_TRUE(Exists(input));  // no --delete: the plaintext stays
+
+  // Bob opens it directly: the plaintext comes back under its stored name, with its sender.
+  const fs::path bobOut = Folder("bob-out");
+  run = Bob({"decrypt", container.string(), "--direct", "--out", bobOut.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{(bobOut / "plan.txt").string(),
+                                                      "  差出人: Alice Liddell <alice@example.org>"}));
+  EXPECT_EQ(ReadAll(bobOut / "plan.txt"), Bytes(secret));
+
+  // The history: the limit counted from the encryption, "created" and Bob's "decrypted".
+  run = Bob({"history", container.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_TRUE(std::regex_match(lines[0], kJapaneseExpiry)) << lines[0];
+  EXPECT_EQ(lines[1], "日時\t操作\tユーザ名\tメールアドレス");
+  // Entry 0 of a new history names addressee 0, the first recipient.
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(.+\t新規作成\tBob Marley\tbob@example\.org)"))) << lines[2];
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(.+\t復号\tBob Marley\tbob@example\.org)"))) << lines[3];
+  EXPECT_TRUE(std::regex_match(lines[3].substr(0, lines[3].find('\t')), kRowTime)) << lines[3];
+
+  // A decryption that is not a direct opening records nothing.
+  run = Alice({"decrypt", container.string(), "--out", Folder("alice-out").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadAll(work_ / "alice-out" / "plan.txt"), Bytes(secret));
+  run = Alice({"--lang", "en", "history", container.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_TRUE(std::regex_match(lines[0], kEnglishExpiry)) << lines[0];
+  EXPECT_TRUE(Contains(lines[2], "\tCreated\t"));
+  EXPECT_TRUE(Contains(lines[3], "\tDecrypted\tBob Marley\t"));
+
+  run = Bob({"addressees", container.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"ユーザ名\tメールアドレス", "Bob Marley\tbob@example.org",
+                                                      "Alice Liddell\talice@example.org"}));
+
+  // Carol has no slot: refused with the exact message, nothing written.
+  const std::vector<uint8_t> before = ReadAll(container);
+  const fs::path carolOut = Folder("carol-out");
+  run = Carol({"decrypt", container.string(), "--out", carolOut.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, container.string() + "を復号化する権限がありません。\n");
+  EXPECT_TRUE(fs::is_empty(carolOut));
+  run = Carol({"history", container.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "復号権限がないZQFファイルの為、履歴表示ができません。\n");
+  run = Carol({"addressees", container.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadAll(container), before);
+}
+
+TEST_F(ContainerCommandsTest, LimitFromTheFirstDecryptionIsShownUntilItStarts) {
+  const fs::path input = work_ / "note.txt";
+  WriteAll(input, Bytes("x"));
+  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1d", "--from-first-decryption",
+                      "--history"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path container = work_ / "note.txt.zqf";
+  ASSERT_TRUE(Exists(container));
+
+  const std::vector<uint8_t> before = ReadAll(container);
+  run = Bob({"history", container.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out).at(0), "有効期限: 初回復号時から1日と00時間00分00秒後");
+  EXPECT_EQ(ReadAll(container), before);  // viewing starts nothing
+
+  ASSERT_EQ(Bob({"decrypt", container.string(), "--out", Folder("out").string()}).exitCode, 0);
+  run = Bob({"history", container.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kJapaneseExpiry)) << run.out;
+}
+
+TEST_F(ContainerCommandsTest, FoldersKeyFilesAndDeletion) {
+  // A folder is walked recursively; hidden files are left out without failing the run.
+  const fs::path tree = Folder("tree");
+  WriteAll(tree / "a.txt", Bytes("alpha"));
+  fs::create_directories(tree / "sub");
+  WriteAll(tree / "sub" / "b.txt", Bytes("beta"));
+  WriteAll(tree / ".hidden", Bytes("h"));
+  // A key file path instead of a list name.
+  const fs::path bobKey = shared_->alice / "KeyList_alice" / "alice))bob-auth.vpub";
+  ASSERT_TRUE(Exists(bobKey));
+  CliRun run = Alice({"--yes", "encrypt", tree.string(), "--to", bobKey.string(), "--delete"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, (tree / "a.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, (tree / "sub" / "b.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(Exists(tree / "a.txt.zqf"));
+  EXPECT_TRUE(Exists(tree / "sub" / "b.txt.zqf"));
+  EXPECT_FALSE(Exists(tree / ".hidden.zqf"));
+  // --delete with --yes wiped the encrypted inputs, and only them.
+  EXPECT_FALSE(Exists(tree / "a.txt"));
+  EXPECT_FALSE(Exists(tree / "sub" / "b.txt"));
+  EXPECT_TRUE(Exists(tree / ".hidden"));
+
+  // Bob decrypts the folder: every ".zqf" in it, stored names, beside the containers.
+  run = Bob({"decrypt", tree.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadAll(tree / "a.txt"), Bytes("alpha"));
+  EXPECT_EQ(ReadAll(tree / "sub" / "b.txt"), Bytes("beta"));
+
+  // Existing outputs are overwritten only when told so.
+  run = Bob({"--no", "decrypt", (tree / "a.txt.zqf").string()});
+  EXPECT_EQ(run.exitCode, 1);
+  run = Bob({"--yes", "decrypt", (tree / "a.txt.zqf").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(ContainerCommandsTest, UsageErrorsAndRefusals) {
+  const fs::path input = work_ / "p.txt";
+  WriteAll(input, Bytes("p"));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {{"encrypt", input.string()}, 2, "宛先を --to か --self で指定してください。"},
+      {{"encrypt", "--to", "Bob"}, 2, "暗号化するファイルかフォルダを指定してください。"},
+      {{"encrypt", input.string(), "--to", "Bob", "--limit", "100h"}, 2, "100h"},
+      {{"encrypt", input.string(), "--to", "Bob", "--limit", "0d"}, 2, "0d"},
+      {{"encrypt", input.string(), "--to", "Bob", "--limit", "5x"}, 2, "5x"},
+      {{"encrypt", input.string(), "--to", "Bob", "--from-first-decryption"}, 2, "--limit"},
+      {{"encrypt", input.string(), "--to", "Nobody"}, 1, "Nobody"},
+      {{"encrypt", (work_ / "missing.txt").string(), "--to", "Bob"}, 1, "missing.txt"},
+      {{"encrypt", input.string(), "--to", "Bob", "--out", (work_ / "no-such-folder").string()}, 1, "no-such-folder"},
+      // History without the creator among the addressees needs an answer.
+      {{"encrypt", input.string(), "--to", "Bob", "--history"}, 2, "--yes"},
+      {{"--no", "encrypt", input.string(), "--to", "Bob", "--history"}, 1, "履歴は記録せずに暗号化しますか？"},
+      {{"decrypt"}, 2, "復号する暗号化ファイルかフォルダを指定してください。"},
+      {{"history"}, 2, "暗号化ファイルを指定してください。"},
+      {{"history", input.string()}, 1, "には履歴が記録されていません。"},
+      {{"addressees", (work_ / "gone.zqf").string()}, 1, "gone.zqf"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const CliRun run = Alice(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.errorPart)) << run.err;
+  }
+  EXPECT_FALSE(Exists(work_ / "p.txt.zqf"));
+
+  // A container without history has neither history nor addressees to show.
+  ASSERT_EQ(Alice({"encrypt", input.string(), "--to", "Bob"}).exitCode, 0);
+  const std::string container = (work_ / "p.txt.zqf").string();
+  CliRun run = Bob({"history", container});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, container + "には履歴が記録されていません。\n");
+  EXPECT_EQ(Bob({"addressees", container}).exitCode, 1);
+  // Encrypting the same file again asks before overwriting.
+  EXPECT_EQ(Alice({"--no", "encrypt", input.string(), "--to", "Bob"}).exitCode, 1);
+  EXPECT_EQ(Alice({"--yes", "encrypt", input.string(), "--to", "Bob"}).exitCode, 0);
+}
+
+TEST_F(ContainerCommandsTest, HelpIsListedAndEveryCommandExplainsItself) {
+  CliRun run = Alice({"--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  for (const char* name : {"encrypt", "decrypt", "history", "addressees"}) {
+    EXPECT_TRUE(Contains(run.out, std::string("  ") + name + " ")) << name;
+    const CliRun help = Alice({"--lang", "en", name, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: sorvane-cli ") + name, 0), 0u) << help.out;
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
