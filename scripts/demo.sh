@@ -56,5 +56,31 @@ run --home "$bob" --lang en recipients list
 run --home "$alice" status
 run --home "$bob" --lang en status
 run --home "$alice" authhistory
+
+echo
+echo "== 6. Alice encrypts a file for Bob (and herself), readable for one hour, with a history"
+mkdir -p "$work/alice-files" "$work/bob-files" "$work/mailbox"
+printf 'Quarterly figures: 42.\nMeet on Thursday.\n' >"$work/alice-files/report.txt"
+run --home "$alice" encrypt "$work/alice-files/report.txt" --to "Bob Marley" --self --limit 1h --history \
+  --out "$work/mailbox"
+
+echo
+echo "== 7. Bob opens it directly: the plaintext, its sender, and a \"decrypted\" entry in the history"
+run --home "$bob" decrypt "$work/mailbox/report.txt.zqf" --direct --out "$work/bob-files"
+cmp "$work/alice-files/report.txt" "$work/bob-files/report.txt" && echo "(Bob's copy equals Alice's file)"
+
+echo
+echo "== 8. The container's history, its decryption limit and its addressees"
+run --home "$bob" history "$work/mailbox/report.txt.zqf"
+run --home "$alice" --lang en history "$work/mailbox/report.txt.zqf"
+run --home "$bob" addressees "$work/mailbox/report.txt.zqf"
+
+echo
+echo "== 9. Someone who is not an addressee cannot open it"
+run --home "$work/carol" keygen carol --owner "Carol" --email carol@example.org
+if run --home "$work/carol" decrypt "$work/mailbox/report.txt.zqf" --out "$work"; then
+  echo "unexpected: Carol could decrypt" >&2
+  exit 1
+fi
 echo
 echo "== done; everything is in $work"
