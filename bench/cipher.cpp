@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "core/crypto/StreamCipher.h"
-#include "platform/LittleEndian.h"
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -39,8 +38,6 @@
 namespace {
 
 using sorvane::CStreamCipher;
-using sorvane::LoadU32;
-using sorvane::StoreU32;
 
 constexpr size_t kFileBytes = size_t{256} << 20;
 constexpr size_t kMemoryBytes = size_t{16} << 20;
@@ -136,10 +133,13 @@ __attribute__((noinline)) void PlainLoop(uint32_t* s, uint8_t* data, size_t coun
   for (size_t offset = 0; offset < count; offset += 16) {
     uint8_t* block = data + offset;
     if (count - offset >= 16) {
-      StoreU32(block, LoadU32(block) ^ p4);
-      StoreU32(block + 4, LoadU32(block + 4) ^ p5);
-      StoreU32(block + 8, LoadU32(block + 8) ^ p6);
-      StoreU32(block + 12, LoadU32(block + 12) ^ p7);
+      uint32_t words[4];
+      std::memcpy(words, block, 16);  // little-endian host (x86-64)
+      words[0] ^= p4;
+      words[1] ^= p5;
+      words[2] ^= p6;
+      words[3] ^= p7;
+      std::memcpy(block, words, 16);
     } else {
       const uint32_t key[4] = {p4, p5, p6, p7};
       for (size_t i = 0; i < count - offset; ++i) block[i] ^= static_cast<uint8_t>(key[i / 4] >> (8 * (i % 4)));

@@ -26,6 +26,25 @@ namespace {
 // compiler fold the + 1 into the address arithmetic of 2p + odd(q).
 SORVANE_FORCE_INLINE uint32_t Odd(uint32_t y) { return (y & ~3u) + 1u; }
 
+// Little-endian 32-bit data words; a plain load/store on little-endian hosts.
+SORVANE_FORCE_INLINE uint32_t LoadWord(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return LoadU32(p);
+#endif
+}
+
+SORVANE_FORCE_INLINE void StoreWord(uint8_t* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(p, &v, sizeof v);
+#else
+  StoreU32(p, v);
+#endif
+}
+
 SORVANE_FORCE_INLINE uint32_t Product(uint32_t p, uint32_t partner) {
   return p * (2u * p + Odd(partner));
 }
@@ -70,12 +89,12 @@ void Mode3StepPortable(uint32_t* s) {
 void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
   for (size_t b = 0; b < blocks; ++b) {
-    const uint32_t d0 = LoadU32(source) ^ p4, d1 = LoadU32(source + 4) ^ p5,
-                   d2 = LoadU32(source + 8) ^ p6, d3 = LoadU32(source + 12) ^ p7;
-    StoreU32(destination, d0);
-    StoreU32(destination + 4, d1);
-    StoreU32(destination + 8, d2);
-    StoreU32(destination + 12, d3);
+    const uint32_t d0 = LoadWord(source) ^ p4, d1 = LoadWord(source + 4) ^ p5,
+                   d2 = LoadWord(source + 8) ^ p6, d3 = LoadWord(source + 12) ^ p7;
+    StoreWord(destination, d0);
+    StoreWord(destination + 4, d1);
+    StoreWord(destination + 8, d2);
+    StoreWord(destination + 12, d3);
     source += 16;
     destination += 16;
     SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
@@ -90,12 +109,28 @@ void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destinatio
 // (4, 1, 0, 7). With this layout each regrouping a round needs is a single shuffle of the
 // products: the rotation neighbour of every word (word j + 1), the odd-function partner and the
 // partner's neighbour. Computing the partners' rotated values straight from the products (rather
-// than shuffling the rotated state) keeps the shuffle off the critical path twice over.
+// than shuffling the rotated state) keeps a second shuffle off the critical path.
 #define SORVANE_SHUFPS(x, y, i0, i1, i2, i3)                                       \
   _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), \
                                   _MM_SHUFFLE(i3, i2, i1, i0)))
 // (x & ~3) | 1 per lane: ternary-logic function (A & B) | C.
 #define SORVANE_ODD4(x) _mm_ternarylogic_epi32((x), clearLow2, one, 0xEA)
+
+// One round on both vectors. New word j = (t[j] << 5) | (t[j+1] >> 27): the neighbours of
+// (2,5,3,6) are (3,6,4,7), of (4,1,0,7) are (5,2,1,0). The partners' new words are built the same
+// way from the products: partners (6,3,7,0) with neighbours (7,4,0,1), partners (2,4,5,1) with
+// neighbours (3,5,6,2).
+#define SORVANE_AVX512_ROUND()                                                                    \
+  do {                                                                                            \
+    const __m128i ta = _mm_mullo_epi32(a, _mm_add_epi32(_mm_add_epi32(a, a), oddA));              \
+    const __m128i tb = _mm_mullo_epi32(b, _mm_add_epi32(_mm_add_epi32(b, b), oddB));              \
+    a = _mm_shldi_epi32(ta, SORVANE_SHUFPS(ta, tb, 2, 3, 0, 3), 5);                               \
+    b = _mm_shldi_epi32(tb, SORVANE_SHUFPS(ta, tb, 1, 0, 1, 2), 5);                               \
+    oddA = SORVANE_ODD4(_mm_shldi_epi32(SORVANE_SHUFPS(ta, tb, 3, 2, 3, 2),                       \
+                                        _mm_shuffle_epi32(tb, _MM_SHUFFLE(1, 2, 0, 3)), 5));      \
+    oddB = SORVANE_ODD4(_mm_shldi_epi32(_mm_unpacklo_epi32(ta, tb),                               \
+                                        _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5));      \
+  } while (false)
 
 __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
     uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
@@ -114,20 +149,14 @@ __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
                      _mm_xor_si128(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source))));
     source += 16;
     destination += 16;
-    for (int round = 0; round < 8; ++round) {
-      const __m128i ta = _mm_mullo_epi32(a, _mm_add_epi32(_mm_add_epi32(a, a), oddA));
-      const __m128i tb = _mm_mullo_epi32(b, _mm_add_epi32(_mm_add_epi32(b, b), oddB));
-      // New word j = (t[j] << 5) | (t[j+1] >> 27); neighbours of (2,5,3,6) are (3,6,4,7), of
-      // (4,1,0,7) are (5,2,1,0).
-      a = _mm_shldi_epi32(ta, SORVANE_SHUFPS(ta, tb, 2, 3, 0, 3), 5);
-      b = _mm_shldi_epi32(tb, SORVANE_SHUFPS(ta, tb, 1, 0, 1, 2), 5);
-      // The partners' new words, built the same way from the products: partners (6,3,7,0) with
-      // neighbours (7,4,0,1); partners (2,4,5,1) with neighbours (3,5,6,2).
-      oddA = SORVANE_ODD4(_mm_shldi_epi32(SORVANE_SHUFPS(ta, tb, 3, 2, 3, 2),
-                                          _mm_shuffle_epi32(tb, _MM_SHUFFLE(1, 2, 0, 3)), 5));
-      oddB = SORVANE_ODD4(_mm_shldi_epi32(_mm_unpacklo_epi32(ta, tb),
-                                          _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5));
-    }
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
+    SORVANE_AVX512_ROUND();
   }
   uint32_t la[4], lb[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(la), a);
@@ -137,6 +166,7 @@ __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
   SecureWipe(la, sizeof la);
   SecureWipe(lb, sizeof lb);
 }
+#undef SORVANE_AVX512_ROUND
 #undef SORVANE_ODD4
 #undef SORVANE_SHUFPS
 
