@@ -4,6 +4,7 @@
 //   PlainLoopStream             the same file path with a straightforward reference loop
 //   CryptBuffer/<engine>        in memory, 16 MiB per call
 //   PlainLoopBuffer             the reference loop in memory
+//   CopyStream                  the file path alone (read and write, no cipher), for the I/O share
 //
 // The reference loop is the obvious C++ form of the step (fully unrolled, state in local
 // variables) and is the yardstick for the optimised engines. Throughput is per CPU second of the
@@ -11,7 +12,9 @@
 // cycles_per_byte converts thread CPU time with the core clock, which is measured at start-up
 // from a chain of dependent additions (one cycle each) timed by the time stamp counter.
 //
-// Files go to $SORVANE_BENCH_DIR, else /dev/shm when writable, else /tmp.
+// Files go to $SORVANE_BENCH_DIR, else /dev/shm when writable, else /tmp. On a busy machine run
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// --benchmark_report_aggregates_only=true and compare medians.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -258,6 +261,27 @@ void BM_PlainLoopStream(benchmark::State& state) {
   SetCycleCounters(state, nanos, bytes);
 }
 
+void BM_CopyStream(benchmark::State& state) {
+  Files();
+  std::vector<uint8_t> buffer(CStreamCipher::kWorkBufferSize);
+  uint64_t nanos = 0, bytes = 0;
+  for (auto _ : state) {
+    const uint64_t start = ThreadNanos();
+    bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
+      uint64_t total = 0;
+      for (;;) {
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got == 0) break;
+        total += std::fwrite(buffer.data(), 1, got, out);
+      }
+      return total;
+    });
+    nanos += ThreadNanos() - start;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, nanos, bytes);
+}
+
 void BM_CryptBuffer(benchmark::State& state, CStreamCipher::Engine engine) {
   if (!CStreamCipher::SelectEngine(engine)) {
     state.SkipWithError("engine not available on this CPU");
@@ -327,6 +351,7 @@ BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable)
 BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512)
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CopyStream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_CryptBuffer, Portable, CStreamCipher::Engine::Portable)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CryptBuffer, Avx512, CStreamCipher::Engine::Avx512)

@@ -1,6 +1,8 @@
 // Digest throughput: SHA-512 of CSHA (each engine) against OpenSSL's EVP SHA-512, and the CRC-64
 // key fingerprint. Sizes: 1 MiB (bulk), 386 bytes (the identity buffer) and 148 bytes (a public
-// key blob). Throughput is per CPU second of the benchmark thread.
+// key blob). Throughput is per CPU second of the benchmark thread. On a busy machine run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// --benchmark_report_aggregates_only=true and compare medians.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
