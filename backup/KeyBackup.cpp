@@ -72,19 +72,20 @@ CreateBackupOutcome CKeyBackup::CreateBackup(bool offerToSend) {
   if (!offerToSend || !ui_.AskYesNo(Tr(TextId::AskSendNewKeyBackup))) {
     return CreateBackupOutcome::Created;
   }
-  return SendHalf(paths_.makerHalf, HalfKeyKind::Backup) == SendOutcome::Sent
+  return WasSent(SendHalf(paths_.makerHalf, HalfKeyKind::Backup))
              ? CreateBackupOutcome::CreatedAndSent
              : CreateBackupOutcome::CreatedSendFailed;
 }
 
 CreateBackupOutcome CKeyBackup::SendPending() {
   if (!ui_.AskYesNo(Tr(TextId::AskSendPendingKeyBackup))) return CreateBackupOutcome::PendingKept;
-  return SendHalf(paths_.makerHalf, HalfKeyKind::Backup) == SendOutcome::Sent
+  return WasSent(SendHalf(paths_.makerHalf, HalfKeyKind::Backup))
              ? CreateBackupOutcome::PendingSent
              : CreateBackupOutcome::PendingSendFailed;
 }
 
 SendOutcome CKeyBackup::SendHalf(const std::filesystem::path& half, HalfKeyKind kind) {
+  keptContainer_.clear();
   if (!operations_.encryptForMaker || !operations_.sendMail) {
     ui_.Warn(Tr(TextId::KeyBackupSendUnavailable));
     return SendOutcome::EncryptFailed;
@@ -94,13 +95,21 @@ SendOutcome CKeyBackup::SendHalf(const std::filesystem::path& half, HalfKeyKind 
 
   const BackupMail mail =
       HalfKeyMail(kind, *container, setup_.recoveryMailbox, setup_.installationId);
-  if (!operations_.sendMail(mail)) {
+  const MailHandOff handOff = operations_.sendMail(mail);
+  if (handOff == MailHandOff::Failed) {
     // The half stays, so the next backup offers to send it again; the container is ours.
     WipeOrReport(*container);
     return SendOutcome::MailFailed;
   }
-  // Only now is the maker's half safely on its way: it must not stay on this computer.
+  // Only now is the maker's half safely on its way: it must not stay on this computer. The
+  // container is an encrypted copy that only the maker can open.
   if (kind == HalfKeyKind::Backup) WipeOrReport(half);
+  if (handOff == MailHandOff::HandedOver) {
+    keptContainer_ = *container;
+    const std::string name = container->string();
+    ui_.Inform(TrFormat(TextId::KeyBackupContainerKept, name.c_str()));
+    return SendOutcome::SentContainerKept;
+  }
   WipeOrReport(*container);
   return SendOutcome::Sent;
 }
@@ -118,7 +127,7 @@ RepairRequestOutcome CKeyBackup::RequestRepair() {
     return RepairRequestOutcome::HalfDamaged;
   }
   if (!ui_.AskYesNo(Tr(TextId::AskRequestKeyRecovery))) return RepairRequestOutcome::Declined;
-  return SendHalf(paths_.userHalf, HalfKeyKind::Repair) == SendOutcome::Sent
+  return WasSent(SendHalf(paths_.userHalf, HalfKeyKind::Repair))
              ? RepairRequestOutcome::Sent
              : RepairRequestOutcome::SendFailed;
 }

@@ -4,10 +4,14 @@
 //
 // Create backup makes the user's half ("<installation id>_user.vbky") and the maker's half
 // ("<installation id>_qm.vbky") in the application folder and offers to mail the maker's half.
-// Sending a half encrypts it for the maker's recovery key, mails the container and wipes it;
-// the maker's half itself is wiped once its mail has been handed over (never earlier, so that
-// a failed mail leaves it for the next attempt). Request repair mails the user's half, which
-// stays.
+// Sending a half encrypts it for the maker's recovery key and mails the container. The maker's
+// half itself is wiped once its mail has been handed over (never earlier, so that a failed
+// mail leaves it for the next attempt). The container is wiped as soon as nothing needs it
+// any more: right after a failed mail, and after a mail whose attachments were copied into
+// the message (a saved draft). A mail program that took the message may read the attachment
+// only when the user sends it, so then the container stays where it is (the outbox of the
+// application folder) and the user is told; it is wiped later on request. Request repair
+// mails the user's half, which stays.
 //
 // Questions and reports go through IUserInterface; encryption, mail and secure deletion are
 // the injected KeyBackupOperations.
@@ -41,10 +45,16 @@ enum class CreateBackupOutcome {
 };
 
 enum class SendOutcome {
-  Sent,           // mailed; the container (and for a backup the half) wiped
-  EncryptFailed,  // reported by the encryption job; nothing wiped
-  MailFailed,     // reported by the mail hand-off; the container wiped, the half kept
+  Sent,               // stored in a mail (draft); the container (and for a backup the half) wiped
+  SentContainerKept,  // a mail program took it; for a backup the half wiped, the container kept
+                      // for the mail program (KeptContainer(), the user was told)
+  EncryptFailed,      // reported by the encryption job; nothing wiped
+  MailFailed,         // reported by the mail hand-off; the container wiped, the half kept
 };
+
+inline bool WasSent(SendOutcome outcome) {
+  return outcome == SendOutcome::Sent || outcome == SendOutcome::SentContainerKept;
+}
 
 enum class RepairRequestOutcome {
   Sent,
@@ -65,8 +75,11 @@ class CKeyBackup {
   CreateBackupOutcome CreateBackup(bool offerToSend = true);
 
   // Encrypts the half for the maker, mails the container, then wipes (backup kind) the half
-  // and the container.
+  // and, unless a mail program still needs it, the container.
   SendOutcome SendHalf(const std::filesystem::path& half, HalfKeyKind kind);
+
+  // The container the last send left for the mail program (empty when none).
+  const std::filesystem::path& KeptContainer() const { return keptContainer_; }
 
   // Checks the user's half, asks, and sends it for a repair.
   RepairRequestOutcome RequestRepair();
@@ -79,6 +92,7 @@ class CKeyBackup {
   KeyBackupSetup setup_;
   KeyBackupOperations operations_;
   HalfKeyPaths paths_;
+  std::filesystem::path keptContainer_;
 };
 
 }  // namespace sorvane

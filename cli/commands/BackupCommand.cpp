@@ -1,19 +1,21 @@
 #include "cli/commands/BackupCommand.h"
 
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <ostream>
 
 #include "app/catalogue/Catalogue.h"
-#include "app/settings/KeyPaths.h"
 #include "app/settings/SettingsStore.h"
+#include "backup/HalfKeyFile.h"
 #include "backup/KeyBackup.h"
 #include "backup/KeyRepair.h"
+#include "backup/MakerHandOff.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "core/container/SecureDelete.h"
-#include "net/MailSettings.h"
-#include "net/MapiMail.h"
+#include "cli/commands/KeyStoreSession.h"
+#include "cli/commands/MailCommand.h"
+#include "core/keystore/BuiltInKeys.h"
 #include "platform/AppFolder.h"
 
 namespace sorvane::cli {
@@ -21,22 +23,77 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The mail hand-off for backup mails: one recipient, the attachments given.
-std::function<bool(const BackupMail&)> MailSender(IUserInterface& ui) {
-  return [&ui](const BackupMail& mail) {
-    MailMessage message;
-    message.recipients.push_back({mail.recipient, RecipientClass::To});
-    message.subject = mail.subject;
-    message.body = mail.body;
-    message.attachments = mail.attachments;
-    CMapiMail mapi(ui);
-    return mapi.SendMessage(message) == 1;
-  };
-}
+// Replaces the built-in maker key for this run (tests, test installations).
+constexpr const char* kMakerKeyVariable = "SORVANE_MAKER_KEY";
 
 bool Exists(const fs::path& file) {
   std::error_code ec;
   return fs::exists(file, ec);
+}
+
+bool ApplyMakerKeyOverride(CCliContext& context) {
+  const char* value = std::getenv(kMakerKeyVariable);
+  if (value == nullptr || *value == '\0') return true;
+  if (LoadBuiltInKeyOverride(kMakerSupportKeyId, fs::path(value))) return true;
+  context.Ui().Error(TrFormat(TextId::CliBackupMakerKeyBad, value));
+  return false;
+}
+
+int ParseOrUsage(CCliContext& context, CArgumentParser& parser, const std::vector<std::string>& args,
+                 size_t maxPositional, const char* name) {
+  std::string error;
+  if (!parser.Parse(args, error)) return context.UsageError(error, name);
+  if (parser.Positional().size() > maxPositional) {
+    return context.UsageError(
+        TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[maxPositional].c_str()), name);
+  }
+  return kExitSuccess;
+}
+
+// Everything a backup command works with: the settings (with the installation identifier,
+// made and saved on first use), the selected key pair and the operations wired to the
+// encryption job, the mail program and secure deletion.
+struct BackupRun {
+  explicit BackupRun(CCliContext& context) : session(context) {}
+
+  int Load(CCliContext& context, const std::string& mailCommand) {
+    if (!ApplyMailCommand(context, mailCommand)) return kExitUsage;
+    if (!ApplyMakerKeyOverride(context)) return kExitFailure;
+    const int loaded = session.Load();
+    if (loaded != kExitSuccess) return loaded;
+    const fs::path settingsFile = SettingsFilePath(session.AppFolder());
+    if (session.Store().InstallationIdCreated() && !session.Store().Save(settingsFile)) {
+      context.Ui().Error(TrFormat(TextId::CannotWriteFile, settingsFile.string().c_str()));
+      return kExitFailure;
+    }
+    CKeyManager& keys = session.Keys();
+    setup.appFolder = session.AppFolder();
+    setup.installationId = session.Store().Values().installationId;
+    setup.privateKeyFile = keys.PrivateKeyPath();
+    setup.recoveryMailbox = CurrentMailSettings().keyRecoveryMailbox;
+
+    handOff.appFolder = session.AppFolder();
+    handOff.ownPublicKey = keys.PublicKeyPath();
+    handOff.ownPrivateKey = keys.PrivateKeyPath();
+    handOff.ownName = keys.OwnerName();
+    handOff.ownMail = keys.OwnerMail();
+    handOff.mail = CurrentMailSettings();
+    return kExitSuccess;
+  }
+
+  CKeyBackup Make(CCliContext& context) {
+    return CKeyBackup(context.Ui(), setup, MakeKeyBackupOperations(context.Ui(), handOff));
+  }
+
+  CKeyStoreSession session;
+  KeyBackupSetup setup;
+  MakerHandOffSetup handOff;
+};
+
+void PrintKeptContainer(CCliContext& context, const CKeyBackup& backup) {
+  if (backup.KeptContainer().empty()) return;
+  context.Out() << backup.KeptContainer().string() << '\n';
+  context.Ui().Inform(Tr(TextId::CliBackupCleanHint));
 }
 
 }  // namespace
@@ -50,53 +107,30 @@ int CBackupCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   const std::string& action = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (action == "create") return Create(context, rest);
+  if (action == "send") return Send(context, rest);
   if (action == "repair") return Repair(context, rest);
+  if (action == "clean") return Clean(context, rest);
   return context.UsageError(TrFormat(TextId::CliBackupUnknownAction, action.c_str()), Name());
 }
 
 int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
   parser.Option("--key", true);
-  std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (!parser.Positional().empty()) {
-    return context.UsageError(
-        TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
-  }
-  const fs::path appFolder = context.ApplicationFolder();
-  if (appFolder.empty()) return kExitFailure;
+  parser.Option("--mail-command", true);
+  if (const int parsed = ParseOrUsage(context, parser, args, 0, Name())) return parsed;
 
-  // The installation identifier is made once and kept in the settings.
-  SettingsStore store;
-  const fs::path settingsFile = SettingsFilePath(appFolder);
-  store.Load(settingsFile);
-  if (store.InstallationIdCreated() && !store.Save(settingsFile)) {
-    context.Ui().Error(TrFormat(TextId::CannotWriteFile, settingsFile.string().c_str()));
-    return kExitFailure;
-  }
-
-  fs::path privateKey = PrivateKeyPath(store.Values(), appFolder);
+  BackupRun run(context);
+  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
   if (parser.Has("--key")) {
     std::error_code ec;
-    privateKey = fs::absolute(parser.Value("--key"), ec);
+    run.setup.privateKeyFile = fs::absolute(parser.Value("--key"), ec);
   }
-  if (privateKey.empty()) {
+  if (run.setup.privateKeyFile.empty()) {
     context.Ui().Error(Tr(TextId::CliBackupNoPrivateKey));
     return kExitFailure;
   }
 
-  KeyBackupSetup setup;
-  setup.appFolder = appFolder;
-  setup.installationId = store.Values().installationId;
-  setup.privateKeyFile = privateKey;
-  setup.recoveryMailbox = CurrentMailSettings().keyRecoveryMailbox;
-  KeyBackupOperations operations;
-  // Encrypting for the maker's recovery key is not wired into the command line yet: a send
-  // answered with yes is reported as not available and the maker's half stays.
-  operations.sendMail = MailSender(context.Ui());
-  operations.wipe = [](const fs::path& file) { return WipeFile(file); };
-  CKeyBackup backup(context.Ui(), setup, operations);
-
+  CKeyBackup backup = run.Make(context);
   const CreateBackupOutcome outcome = backup.CreateBackup(true);
   std::ostream& out = context.Out();
   if (Exists(backup.Paths().userHalf)) {
@@ -106,6 +140,7 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
     out << TrFormat(TextId::CliBackupMakerHalf, backup.Paths().makerHalf.string().c_str())
         << '\n';
   }
+  PrintKeptContainer(context, backup);
   switch (outcome) {
     case CreateBackupOutcome::Created:
     case CreateBackupOutcome::CreatedAndSent:
@@ -121,27 +156,96 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
   return kExitFailure;
 }
 
+int CBackupCommand::Send(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  parser.Option("--mail-command", true);
+  if (const int parsed = ParseOrUsage(context, parser, args, 1, Name())) return parsed;
+
+  BackupRun run(context);
+  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
+  CKeyBackup backup = run.Make(context);
+
+  fs::path half = backup.Paths().makerHalf;
+  if (!parser.Positional().empty()) {
+    std::error_code ec;
+    half = fs::absolute(parser.Positional()[0], ec);
+  }
+  // Sending wipes the half: the user's own half must never go this way.
+  const std::string name = half.filename().string();
+  const std::string userSuffix = kUserHalfSuffix;
+  if ((!backup.Paths().userHalf.empty() && half == backup.Paths().userHalf) ||
+      (name.size() >= userSuffix.size() &&
+       name.compare(name.size() - userSuffix.size(), userSuffix.size(), userSuffix) == 0)) {
+    context.Ui().Error(TrFormat(TextId::CliBackupUserHalfNotSent, half.string().c_str()));
+    return kExitFailure;
+  }
+  // Only a readable half key is worth encrypting and mailing.
+  CBigNum value;
+  const HalfKeyStatus status = half.empty() ? HalfKeyStatus::Missing : ReadHalfKeyFile(half, value);
+  if (status != HalfKeyStatus::Ok) {
+    context.Ui().Error(HalfKeyStatusText(status, half));
+    return kExitFailure;
+  }
+
+  const SendOutcome sent = backup.SendHalf(half, HalfKeyKind::Backup);
+  PrintKeptContainer(context, backup);
+  return WasSent(sent) ? kExitSuccess : kExitFailure;
+}
+
 int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
-  std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (!parser.Positional().empty()) {
-    return context.UsageError(
-        TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
+  parser.Option("--fragment", false);
+  parser.Option("--mail-command", true);
+  if (const int parsed = ParseOrUsage(context, parser, args, 0, Name())) return parsed;
+
+  BackupRun run(context);
+  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
+
+  if (parser.Has("--fragment")) {
+    // The repair window: "keyFragment.vbky" of the application folder goes as it is (it stays).
+    bool mailFailed = false;
+    const MailSettings mail = run.handOff.mail;
+    CKeyRepair repair(context.Ui(), run.setup.appFolder, run.setup.recoveryMailbox,
+                      [&](const BackupMail& message) {
+                        mailFailed = HandOverBackupMail(context.Ui(), mail, message) ==
+                                     MailHandOff::Failed;
+                        return !mailFailed;
+                      });
+    repair.Run();
+    return mailFailed ? kExitFailure : kExitSuccess;
   }
+
+  CKeyBackup backup = run.Make(context);
+  const RepairRequestOutcome outcome = backup.RequestRepair();
+  PrintKeptContainer(context, backup);
+  switch (outcome) {
+    case RepairRequestOutcome::Sent:
+    case RepairRequestOutcome::Declined:
+      return kExitSuccess;
+    case RepairRequestOutcome::HalfMissing:
+    case RepairRequestOutcome::HalfDamaged:
+    case RepairRequestOutcome::SendFailed:
+      break;
+  }
+  return kExitFailure;
+}
+
+int CBackupCommand::Clean(CCliContext& context, const std::vector<std::string>& args) {
+  CArgumentParser parser;
+  if (const int parsed = ParseOrUsage(context, parser, args, 0, Name())) return parsed;
   const fs::path appFolder = context.ApplicationFolder();
   if (appFolder.empty()) return kExitFailure;
 
-  bool mailFailed = false;
-  auto send = MailSender(context.Ui());
-  CKeyRepair repair(context.Ui(), appFolder, CurrentMailSettings().keyRecoveryMailbox,
-                    [&](const BackupMail& mail) {
-                      const bool sent = send(mail);
-                      mailFailed = !sent;
-                      return sent;
-                    });
-  repair.Run();
-  return mailFailed ? kExitFailure : kExitSuccess;
+  std::vector<fs::path> failed;
+  const std::vector<fs::path> wiped = ClearBackupOutbox(appFolder, failed);
+  for (const fs::path& file : wiped) {
+    context.Out() << TrFormat(TextId::CliBackupWiped, file.string().c_str()) << '\n';
+  }
+  for (const fs::path& file : failed) {
+    context.Ui().Error(TrFormat(TextId::WipeFailed, file.string().c_str()));
+  }
+  if (wiped.empty() && failed.empty()) context.Ui().Inform(Tr(TextId::CliBackupOutboxEmpty));
+  return failed.empty() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace sorvane::cli

@@ -43,7 +43,8 @@ KeyBackupOperations FakeOperations::Make() {
     mails.push_back(mail);
     std::error_code ec;
     halfExistedAtMail.push_back(std::filesystem::exists(watchedHalf, ec));
-    return mailSucceeds;
+    if (!mailSucceeds) return MailHandOff::Failed;
+    return mailProgramTakesIt ? MailHandOff::HandedOver : MailHandOff::Stored;
   };
   ops.wipe = [this](const std::filesystem::path& file) {
     calls.push_back(CallFor("wipe", file));

@@ -25,6 +25,9 @@ void WriteGeneratedPrivateKey(const std::filesystem::path& path);
 struct FakeOperations {
   bool encryptSucceeds = true;
   bool mailSucceeds = true;
+  // When the mail succeeds: a mail program took it (the container must stay) instead of a
+  // draft holding a copy of the attachment.
+  bool mailProgramTakesIt = false;
   bool wipeSucceeds = true;
 
   std::vector<std::string> calls;
