@@ -1,5 +1,6 @@
 #include "net/ServiceJob.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -17,6 +18,8 @@ namespace {
 // check) to finish its remaining in-memory work, so that the result code and the worker's
 // messages are read in their final state.
 constexpr std::chrono::milliseconds kSettleTime(1000);
+
+std::atomic<int> runningWorkers{0};
 
 }  // namespace
 
@@ -224,7 +227,10 @@ void CServiceJob::Work(const std::shared_ptr<Shared>& shared) {
     shared->finished = true;
   }
   shared->ended.notify_all();
+  runningWorkers.fetch_sub(1);
 }
+
+int CServiceJob::RunningWorkers() { return runningWorkers.load(); }
 
 bool CServiceJob::Start() {
   if (RangeOf(mode_) == 0) return false;
@@ -245,9 +251,11 @@ bool CServiceJob::Start() {
 
   status_ = Tr(TextId::ServiceStarting);
   ui_.Progress(0, static_cast<uint64_t>(Range()), status_);
+  runningWorkers.fetch_add(1);
   try {
     worker_ = std::thread([shared] { Work(shared); });
   } catch (const std::system_error&) {
+    runningWorkers.fetch_sub(1);
     shared_.reset();
     return false;
   }

@@ -100,6 +100,11 @@ class CServiceJob {
   bool WaitForWorker(std::chrono::milliseconds timeout) const;
   const std::string& HostName() const { return hostName_; }
 
+  // Workers of all jobs that have not ended yet (those of jobs closed early included). A
+  // program about to end checks it: a worker still inside a request must not meet the
+  // libraries' exit-time clean-up.
+  static int RunningWorkers();
+
   // The range of a mode (0 for an unknown one), its window title and its status text at a
   // step (empty where the mode has none).
   static int RangeOf(int mode);

@@ -9,9 +9,8 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ServiceCommand.h"
-#include "core/container/ArchiveHistoryMan.h"
-#include "core/container/ContainerReader.h"
 #include "core/container/OwnKeys.h"
+#include "core/container/TransferChoice.h"
 #include "net/MailSettings.h"
 #include "net/MapiMail.h"
 #include "net/SystemMails.h"
@@ -142,32 +141,6 @@ int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
   return files.size() == parser.Positional().size() ? sent : kExitFailure;
 }
 
-// The addressees' mail addresses of a container, read from its history with the user's own
-// slot. false after a message (no history, not a container, no slot for the user).
-// stop is set when the reader says the whole run must stop (identity or clock failure, expiry).
-bool TransferAddressees(IUserInterface& ui, const fs::path& container, const OwnKeys& own,
-                        std::vector<std::string>& mails, bool& stop) {
-  if (!CArchiveHistoryMan::HasHistory(container)) {
-    ui.Warn(Tr(TextId::MailTransferNoHistory));
-    return false;
-  }
-  CContainerReader reader(ui);
-  OpenedContainer opened;
-  const CContainerReader::Outcome outcome = reader.Open(container, own, ReaderPurpose::Transfer, opened);
-  if (outcome != CContainerReader::Outcome::Opened) {
-    stop = outcome == CContainerReader::Outcome::Stopped || outcome == CContainerReader::Outcome::Expired;
-    return false;
-  }
-  CArchiveHistoryMan history;
-  history.SetKey(opened.SessionKey(), opened.layout.trailer);
-  if (history.Load(container) != CArchiveHistoryMan::kLoadOk) {
-    ui.Warn(Tr(TextId::MailTransferNoHistory));
-    return false;
-  }
-  mails = history.Mails();
-  return true;
-}
-
 int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
   parser.Option("--to", true).Option("--key", true).Option("--private-key", true).Option("--mail-command", true);
@@ -193,40 +166,37 @@ int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
     return kExitFailure;
   }
 
-  std::vector<fs::path> containers;
-  std::vector<MailRecipient> addressees;
-  bool allRead = true;
+  // The containers' addressees (from their histories, read with the user's slot) are the
+  // recipients; --to chooses others instead.
+  CTransferChoice choice(context.Ui());
+  bool allAdded = true;
   for (const std::string& name : parser.Positional()) {
-    std::vector<std::string> mails;
-    bool stop = false;
-    if (!TransferAddressees(context.Ui(), fs::path(name), own, mails, stop)) {
-      allRead = false;
-      if (stop) return kExitFailure;
-      continue;
-    }
-    containers.emplace_back(name);
-    for (const std::string& mail : mails) {
-      if (mail.empty()) continue;
-      if (!IsUsableAddress(mail)) {
-        context.Ui().Warn(TrFormat(TextId::CliMailBadAddress, mail.c_str()));
-        continue;
-      }
-      const bool known = std::any_of(addressees.begin(), addressees.end(),
-                                     [&](const MailRecipient& r) { return r.address == mail; });
-      if (!known) addressees.push_back({mail, RecipientClass::To});
-    }
+    const CTransferChoice::Added added = choice.AddContainer(fs::path(name), own);
+    if (added == CTransferChoice::Added::Stopped) return kExitFailure;
+    if (added == CTransferChoice::Added::Refused) allAdded = false;
   }
-  if (containers.empty()) {
+  if (choice.Containers().empty()) {
     context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
     return kExitFailure;
   }
-  const std::vector<MailRecipient>& recipients = chosen.empty() ? addressees : chosen;
+  std::vector<MailRecipient> recipients = chosen;
   if (recipients.empty()) {
-    context.Ui().Error(Tr(TextId::MailTransferNoAddressee));
-    return kExitFailure;
+    choice.ChooseAll();
+    for (const std::string& mail : choice.Confirm()) {
+      if (IsUsableAddress(mail)) {
+        recipients.push_back({mail, RecipientClass::To});
+      } else {
+        context.Ui().Warn(TrFormat(TextId::CliMailBadAddress, mail.c_str()));
+      }
+    }
+    if (recipients.empty()) {
+      if (!choice.Candidates().empty()) context.Ui().Warn(Tr(TextId::MailTransferNoAddressee));
+      return kExitFailure;
+    }
   }
+  const std::vector<fs::path>& containers = choice.Containers();
   const int sent = Send(context, TransferMail(containers, recipients, FileNameList(containers)));
-  return allRead ? sent : kExitFailure;
+  return allAdded ? sent : kExitFailure;
 }
 
 }  // namespace

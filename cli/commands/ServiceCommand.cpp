@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -12,9 +13,11 @@
 #include "app/settings/SettingsStore.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/commands/KeyStoreSession.h"
+#include "core/keystore/KeyPairGenerator.h"
+#include "core/keystore/KeyPairSelector.h"
 #include "core/common/SecureBuffer.h"
 #include "net/KeyRegistrationFlow.h"
-#include "net/LocalKeyPairMaker.h"
 #include "net/PasswordPrompt.h"
 #include "net/ServerKeySetupFlow.h"
 #include "net/ServiceJob.h"
@@ -85,6 +88,38 @@ class CStdinPasswordPrompt : public IPasswordPrompt {
   std::string password_;
   bool used_ = false;
 };
+
+// The key store's generator makes the key pair when the service has none to hand out.
+class CKeyStorePairMaker : public ILocalKeyPairMaker {
+ public:
+  explicit CKeyStorePairMaker(IUserInterface& ui) : ui_(ui) {}
+  bool MakeKeyPair(const fs::path& publicKeyFile, const fs::path& privateKeyFile) override {
+    CKeyPairGenerator generator(ui_);
+    generator.SetRootFolder(publicKeyFile.parent_path());
+    // The flow names the files "<name>.vpub" and "<name>Private.vpri", as the generator does.
+    (void)privateKeyFile;
+    return generator.Generate(publicKeyFile.stem().string()) == CKeyPairGenerator::kGenerated;
+  }
+
+ private:
+  IUserInterface& ui_;
+};
+
+// Makes a key pair that is in place the selected one, as after the key-set wizard: the
+// settings name its files, and its key list folder is set up with the login mail address as
+// owner name and e-mail address (and the self auth key).
+int SelectKeyPair(CCliContext& context, const ServerKeySetup& result) {
+  CKeyStoreSession session(context);
+  const int loaded = session.Load();
+  if (loaded != kExitSuccess) return loaded;
+  CKeyPairSelector selector(session.Keys(), session.Store(), context.Ui());
+  selector.SetOwnerPage([&](const std::string&) {
+    return std::optional<CKeyPairSelector::OwnerData>(CKeyPairSelector::OwnerData{result.ownerName, result.ownerMail});
+  });
+  return selector.SelectFiles(result.privateKeyFile, result.publicKeyFile) == CKeyPairSelector::kSelected
+             ? kExitSuccess
+             : kExitFailure;
+}
 
 // What every password-taking operation needs: the address, the password and the settings.
 struct Credentials {
@@ -236,7 +271,7 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
   std::error_code ec;
   const fs::path folder = fs::absolute(fs::path(dir), ec);
   CSteadyPollTimer timer;
-  CLocalKeyPairMaker maker(context.Ui());
+  CKeyStorePairMaker maker(context.Ui());
   CServerKeySetupFlow flow(context.Ui(), timer, settings, maker);
   const ServerKeySetup result = flow.Run(credentials.mail, credentials.password, ec ? fs::path(dir) : folder);
 
@@ -252,7 +287,7 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
       }
       out << TrFormat(TextId::CliServicePublicKeyPath, result.publicKeyFile.string().c_str()) << '\n'
           << TrFormat(TextId::CliServicePrivateKeyPath, result.privateKeyFile.string().c_str()) << '\n';
-      return kExitSuccess;
+      return SelectKeyPair(context, result);
     case ServerKeySetup::Outcome::EndProgram:
       // The user declined to replace the registered key: nothing was made, nothing failed.
       if (result.declined) {
@@ -348,12 +383,30 @@ int CServiceCommand::Run(CCliContext& context, const std::vector<std::string>& a
   ServiceSettings settings;
   if (!ResolveServiceSettings(context, settings)) return kExitUsage;
 
-  if (operation == "check") return RunCheck(context, rest, settings);
-  if (operation == "status") return RunStatusOrRegister(context, rest, settings, true);
-  if (operation == "register") return RunStatusOrRegister(context, rest, settings, false);
-  if (operation == "fetch-key") return RunFetchKey(context, rest, settings);
-  if (operation == "server-keygen") return RunServerKeygen(context, rest, settings);
-  return RunPage(context, rest, settings);
+  int code = kExitSuccess;
+  if (operation == "check") {
+    code = RunCheck(context, rest, settings);
+  } else if (operation == "status") {
+    code = RunStatusOrRegister(context, rest, settings, true);
+  } else if (operation == "register") {
+    code = RunStatusOrRegister(context, rest, settings, false);
+  } else if (operation == "fetch-key") {
+    code = RunFetchKey(context, rest, settings);
+  } else if (operation == "server-keygen") {
+    code = RunServerKeygen(context, rest, settings);
+  } else {
+    code = RunPage(context, rest, settings);
+  }
+  // A request abandoned by the watchdog may still be running on its worker thread. The
+  // program ends here without the exit-time clean-up of the libraries that thread is using.
+  if (CServiceJob::RunningWorkers() > 0) {
+    if (context.Ui().QuestionUnanswered()) code = kExitUsage;
+    context.Out().flush();
+    context.Err().flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace sorvane::cli

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -243,12 +244,33 @@ TEST_F(CliFlowsTest, ServerKeygenNamesTheKeysAfterTheAddress) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadAll(keys / "taro_yamadaPrivate.vpri"), ReadAll(serverMade.privateKey));
   EXPECT_EQ(ReadAll(keys / "taro_yamada.vpub"), ReadAll(serverMade.publicKey));
+  // The pair is the selected one, with its key list folder owned by the login address.
+  const std::vector<uint8_t> settings = ReadAll(home / "Values.dat");
+  const std::string settingsText(settings.begin(), settings.end());
+  EXPECT_TRUE(Contains(settingsText, "PublicKeyName=taro_yamada.vpub")) << settingsText;
+  EXPECT_TRUE(Contains(settingsText, "PrivateKeyName=taro_yamadaPrivate.vpri")) << settingsText;
+  const std::vector<uint8_t> personal = ReadAll(keys / "KeyList_taro_yamada" / "personalinfo.dat");
+  EXPECT_TRUE(Contains(std::string(personal.begin(), personal.end()), mail + "\r\n" + mail)) << run.out;
+  EXPECT_TRUE(fs::exists(keys / "KeyList_taro_yamada" / "taro_yamada))taro_yamada-auth.vpub"));
 
   // A second set-up into the same folder is refused and changes nothing.
   run = Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()}, "secret1\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Contains(run.err, "アカウントで作成したファイルが存在します")) << run.err;
   EXPECT_EQ(ReadAll(keys / "taro_yamadaPrivate.vpri"), ReadAll(serverMade.privateKey));
+}
+
+TEST_F(CliFlowsTest, ServerKeygenMakesAndRegistersAPairWhenTheServiceHasNone) {
+  AddAccount();
+  const fs::path keys = dir / "keys";
+  fs::create_directory(keys);
+  const CliRun run = Cli({"service", "server-keygen", "--email", kMail, "--password-stdin", "--dir", keys.string()},
+                         std::string(kPassword) + "\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "鍵ペアを作り、公開鍵をサービスに登録しました。")) << run.out;
+  EXPECT_EQ(fs::file_size(keys / "hanakoPrivate.vpri"), 648u);
+  EXPECT_EQ(RegisteredKey(), ModulusText(keys / "hanako.vpub"));
+  EXPECT_TRUE(fs::exists(keys / "KeyList_hanako" / "hanako))hanako-auth.vpub"));
 }
 
 TEST_F(CliFlowsTest, PageUrlsCarryTheKeyAndTheEncodedAddress) {
@@ -300,8 +322,9 @@ class TwoUsers : public IAddresseeSource {
  public:
   TwoUsers(fs::path alice, fs::path bob) : alice_(std::move(alice)), bob_(std::move(bob)) {}
   Owner OwnerOf(const fs::path& keyFile, KeyKind) override {
-    return keyFile == bob_ ? Owner{"Bob", "bob@example.jp"} : Owner{"Alice", "alice@example.jp"};
+    return keyFile == bob_ ? Owner{"Bob", bobMail} : Owner{"Alice", "alice@example.jp"};
   }
+  std::string bobMail = "bob@example.jp";
   bool IsOwnKey(const fs::path& keyFile, KeyKind) override { return keyFile == alice_; }
   Owner Self() override { return {"Alice", "alice@example.jp"}; }
 
@@ -355,6 +378,22 @@ TEST_F(CliFlowsTest, TransferSendsContainersToTheirHistoryAddressees) {
   EXPECT_TRUE(Contains(run.err + run.out, "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。"))
       << run.err;
   EXPECT_TRUE(MailArgs().empty());
+
+  // An addressee that the mail program would take for an option is left out.
+  users.bobMail = "--attach=/etc/passwd@x";
+  WriteAll(dir / "other.txt", std::vector<uint8_t>(10, 'o'));
+  request.inputs = {dir / "other.txt"};
+  ASSERT_EQ(job.Run(request).encryptedCount, 1u);
+  args = {"mail", "transfer", (dir / "other.txt.zqf").string()};
+  args.insert(args.end(), keys.begin(), keys.end());
+  run = Cli(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  mail = MailArgs();
+  EXPECT_EQ(ValuesAfter(mail, "--attach"), std::vector<std::string>{(dir / "other.txt.zqf").string()});
+  ASSERT_FALSE(mail.empty());
+  EXPECT_EQ(mail.back(), "alice@example.jp");
+  EXPECT_EQ(std::count(mail.begin(), mail.end(), std::string("--attach")), 1);
+  EXPECT_TRUE(Contains(run.err, "--attach=/etc/passwd@x")) << run.err;
 
   // A chosen address replaces the table's.
   args = {"mail", "transfer", container.string(), "--to", "carol@example.jp"};

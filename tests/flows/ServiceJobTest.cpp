@@ -80,6 +80,7 @@ TEST_F(ServiceJobTest, WatchdogClosesAHangingRequestAtTheFirstPollPastTenSeconds
   // The worker is still inside its request; it ends once the reply comes, and its late result
   // is not read.
   EXPECT_FALSE(job.WorkerFinished());
+  EXPECT_GE(CServiceJob::RunningWorkers(), 1);
   service.Stop();
   EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
   EXPECT_EQ(job.Poll(), Outcome::Watchdog);
