@@ -3,6 +3,7 @@
 // One include and one registration line per command.
 #include "cli/commands/BackupCommand.h"
 #include "cli/commands/KeypairCommand.h"
+#include "cli/commands/QrCommand.h"
 #include "cli/commands/ServiceCommand.h"
 #include "cli/commands/MailCommand.h"
 #include "cli/commands/KeygenCommand.h"
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   std::vector<std::unique_ptr<ICommand>> commands;
   commands.push_back(std::make_unique<CKeypairCommand>());
   commands.push_back(std::make_unique<CBackupCommand>());
+  commands.push_back(std::make_unique<CQrCommand>());
   commands.push_back(std::make_unique<CServiceCommand>());
   commands.push_back(std::make_unique<CMailCommand>());
   commands.push_back(std::make_unique<CKeygenCommand>());
