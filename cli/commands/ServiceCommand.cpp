@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "app/catalogue/Catalogue.h"
+#include "app/settings/KeyPaths.h"
 #include "app/settings/SettingsStore.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
@@ -351,16 +352,8 @@ OwnKeyPaths OwnKeyPathsFromSettings(CCliContext& context) {
   if (app.empty()) return paths;
   SettingsStore store;
   store.Load(app / "Values.dat");
-  const Settings& values = store.Values();
-  // The key-pair folder: "KeyPairRoot", taken relative to the application folder, or the
-  // application folder itself when empty.
-  fs::path folder = app;
-  if (!values.keyPairRoot.empty()) {
-    const fs::path root(values.keyPairRoot);
-    folder = root.is_absolute() ? root : app / root;
-  }
-  if (!values.publicKeyName.empty()) paths.publicKey = folder / values.publicKeyName;
-  if (!values.privateKeyName.empty()) paths.privateKey = folder / values.privateKeyName;
+  paths.publicKey = PublicKeyPath(store.Values(), app);
+  paths.privateKey = PrivateKeyPath(store.Values(), app);
   return paths;
 }
 

@@ -253,6 +253,14 @@ TEST_F(CliFlowsTest, ServerKeygenNamesTheKeysAfterTheAddress) {
   EXPECT_TRUE(Contains(std::string(personal.begin(), personal.end()), mail + "\r\n" + mail)) << run.out;
   EXPECT_TRUE(fs::exists(keys / "KeyList_taro_yamada" / "taro_yamada))taro_yamada-auth.vpub"));
 
+  // Without --key the commands take the selected pair from the settings.
+  run = Cli({"service", "page", "d"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "d/?pk=" + ModulusText(keys / "taro_yamada.vpub") + "&ma=&nm=")) << run.out;
+  run = Cli({"--yes", "mail", "key", "--mail-command", recorder.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ValuesAfter(MailArgs(), "--attach"), std::vector<std::string>{(keys / "taro_yamada.vpub").string()});
+
   // A second set-up into the same folder is refused and changes nothing.
   run = Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()}, "secret1\n");
   EXPECT_EQ(run.exitCode, 1);
