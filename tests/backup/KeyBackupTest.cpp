@@ -164,6 +164,31 @@ TEST_F(KeyBackupTest, FailedMailKeepsTheMakersHalfForTheNextAttempt) {
   EXPECT_TRUE(StateOf(paths.userHalf) == userHalf) << "no new halves were to be made";
 }
 
+TEST_F(KeyBackupTest, ContainerStaysWhileAMailProgramHoldsIt) {
+  // The mail program reads the attachment when the user sends: the half goes, the container
+  // must stay, and the user is told where it is. Repair sends keep the user's half as well.
+  for (const HalfKeyKind kind : {HalfKeyKind::Backup, HalfKeyKind::Repair}) {
+    SCOPED_TRACE(kind == HalfKeyKind::Backup ? "backup" : "repair");
+    const std::filesystem::path half = dir_ / "half.vbky";
+    WriteAll(half, {1, 2, 3, 4});
+    ops_ = FakeOperations{};
+    ops_.mailProgramTakesIt = true;
+    ui_.messages.clear();
+    CKeyBackup taking = Make();
+    EXPECT_EQ(taking.SendHalf(half, kind), SendOutcome::SentContainerKept);
+    std::vector<std::string> expected{CallFor("encrypt", half), "mail"};
+    if (kind == HalfKeyKind::Backup) expected.push_back(CallFor("wipe", half));
+    EXPECT_EQ(ops_.calls, expected);
+    EXPECT_EQ(std::filesystem::exists(half), kind == HalfKeyKind::Repair);
+    EXPECT_EQ(taking.KeptContainer(), WithZqf(half));
+    EXPECT_TRUE(std::filesystem::exists(WithZqf(half)));
+    EXPECT_EQ(ui_.MessageTexts(),
+              std::vector<std::string>{TrFormat(TextId::KeyBackupContainerKept, WithZqf(half).c_str())});
+    std::filesystem::remove(half);
+    std::filesystem::remove(WithZqf(half));
+  }
+}
+
 TEST_F(KeyBackupTest, PendingHalfKeptWhenTheUserDoesNotSend) {
   CKeyBackup backup = Make();
   ui_.yesNoAnswers = {false};
