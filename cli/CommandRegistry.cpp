@@ -18,6 +18,7 @@
 #include "cli/commands/DecryptCommand.h"
 #include "cli/commands/HistoryCommand.h"
 #include "cli/commands/AddresseesCommand.h"
+#include "cli/commands/WorkfolderCommand.h"
 
 namespace sorvane::cli {
 namespace {
@@ -41,6 +42,7 @@ std::vector<std::unique_ptr<ICommand>> MakeCommands() {
   commands.push_back(std::make_unique<CDecryptCommand>());
   commands.push_back(std::make_unique<CHistoryCommand>());
   commands.push_back(std::make_unique<CAddresseesCommand>());
+  commands.push_back(std::make_unique<CWorkfolderCommand>());
   return commands;
 }
 
