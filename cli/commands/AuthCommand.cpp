@@ -86,9 +86,9 @@ int CAuthCommand::Run(CCliContext& context, const std::vector<std::string>& args
   }
 
   CKeyAuthenticator authenticator(session.Keys(), context.Ui());
+  // The option answers the expiry dialog once; should it be refused, the run ends.
+  bool answered = false;
   if (expiry) {
-    // The option answers the expiry dialog once; should it be refused, the run ends.
-    bool answered = false;
     authenticator.SetExpiryChooser([&]() -> std::optional<ExpiryChoice> {
       if (answered) return std::nullopt;
       answered = true;
