@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/settings/KeyPaths.h"
 #include "core/keystore/KeyFileNames.h"
 #include "core/keystore/KeyManager.h"
 
@@ -9,28 +10,10 @@ namespace sorvane {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// "KeyPairRoot" as a folder: the application folder when empty, relative values taken from
-// the application folder. (The same rule as app/settings/KeyPaths.h, whose object file cannot
-// be linked together with the key store's file names: both define KeyBaseName.)
-fs::path KeyPairFolderOf(const Settings& settings, const fs::path& appFolder) {
-  if (settings.keyPairRoot.empty()) return appFolder;
-  const fs::path root(settings.keyPairRoot);
-  return root.is_absolute() ? root : appFolder / root;
-}
-
-fs::path InFolder(const fs::path& folder, const std::string& name) {
-  return name.empty() ? fs::path() : folder / name;
-}
-
-}  // namespace
-
 void ConfigureKeyStore(CKeyManager& keys, const Settings& settings, const fs::path& appFolder) {
-  const fs::path root = KeyPairFolderOf(settings, appFolder);
   keys.SetApplicationFolder(appFolder);
-  keys.SetKeyPairRoot(root);
-  keys.SetOwnKeyFiles(InFolder(root, settings.publicKeyName), InFolder(root, settings.privateKeyName));
+  keys.SetKeyPairRoot(KeyPairFolder(settings, appFolder));
+  keys.SetOwnKeyFiles(PublicKeyPath(settings, appFolder), PrivateKeyPath(settings, appFolder));
 }
 
 std::string MemberFileNameFor(const std::string& keyName) { return "member_" + keyName + ".dat"; }
