@@ -8,8 +8,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,10 +131,46 @@ class ContainerCommandsTest : public ::testing::Test {
 
 ContainerCommandsTest::Shared* ContainerCommandsTest::shared_ = nullptr;
 
-const std::regex kJapaneseExpiry(R"(有効期限: \d{4}年\d{2}月\d{2}日\((日|月|火|水|木|金|土)曜日\)\d{2}時\d{2}分\d{2}秒)");
-const std::regex kEnglishExpiry(
-    R"(Decryption limit: \d{4}-\d{2}-\d{2} \((Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day\) \d{2}:\d{2}:\d{2})");
-const std::regex kRowTime(R"(\d{4}/\d{1,2}/\d{1,2} \d{2}:\d{2})");
+// text matches pattern, in which '#' stands for one ASCII digit and every other byte for itself.
+bool MatchesDigits(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+bool IsJapaneseExpiryLine(const std::string& line) {
+  for (const char* day : {"日", "月", "火", "水", "木", "金", "土"}) {
+    if (MatchesDigits(line, std::string("有効期限: ####年##月##日(") + day + "曜日)##時##分##秒")) return true;
+  }
+  return false;
+}
+
+bool IsEnglishExpiryLine(const std::string& line) {
+  for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
+    if (MatchesDigits(line, std::string("Decryption limit: ####-##-## (") + day + ") ##:##:##")) return true;
+  }
+  return false;
+}
+
+// "%d/%d/%d %02d:%02d" of a year with four digits.
+bool IsRowTime(const std::string& text) {
+  for (const char* pattern : {"####/#/# ##:##", "####/##/# ##:##", "####/#/## ##:##", "####/##/## ##:##"}) {
+    if (MatchesDigits(text, pattern)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+    fields.push_back(line.substr(start, tab - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
 
 TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWhileCarolIsRefused) {
   const std::string secret = "The meeting moves to Thursday.\n";
@@ -162,12 +198,19 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_TRUE(std::regex_match(lines[0], kJapaneseExpiry)) << lines[0];
+  EXPECT_TRUE(IsJapaneseExpiryLine(lines[0])) << lines[0];
   EXPECT_EQ(lines[1], "日時\t操作\tユーザ名\tメールアドレス");
   // Entry 0 of a new history names addressee 0, the first recipient.
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(.+\t新規作成\tBob Marley\tbob@example\.org)"))) << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(.+\t復号\tBob Marley\tbob@example\.org)"))) << lines[3];
-  EXPECT_TRUE(std::regex_match(lines[3].substr(0, lines[3].find('\t')), kRowTime)) << lines[3];
+  const std::vector<std::string> created = Fields(lines[2]);
+  const std::vector<std::string> decrypted = Fields(lines[3]);
+  ASSERT_EQ(created.size(), 4u) << lines[2];
+  ASSERT_EQ(decrypted.size(), 4u) << lines[3];
+  EXPECT_TRUE(IsRowTime(created[0])) << lines[2];
+  EXPECT_EQ(std::vector<std::string>(created.begin() + 1, created.end()),
+            (std::vector<std::string>{"新規作成", "Bob Marley", "bob@example.org"}));
+  EXPECT_TRUE(IsRowTime(decrypted[0])) << lines[3];
+  EXPECT_EQ(std::vector<std::string>(decrypted.begin() + 1, decrypted.end()),
+            (std::vector<std::string>{"復号", "Bob Marley", "bob@example.org"}));
 
   // A decryption that is not a direct opening records nothing.
   run = Alice({"decrypt", container.string(), "--out", Folder("alice-out").string()});
@@ -177,7 +220,7 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   ASSERT_EQ(run.exitCode, 0) << run.err;
   lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_TRUE(std::regex_match(lines[0], kEnglishExpiry)) << lines[0];
+  EXPECT_TRUE(IsEnglishExpiryLine(lines[0])) << lines[0];
   EXPECT_TRUE(Contains(lines[2], "\tCreated\t"));
   EXPECT_TRUE(Contains(lines[3], "\tDecrypted\tBob Marley\t"));
 
@@ -219,7 +262,7 @@ TEST_F(ContainerCommandsTest, LimitFromTheFirstDecryptionIsShownUntilItStarts) {
   ASSERT_EQ(Bob({"decrypt", container.string(), "--out", Folder("out").string()}).exitCode, 0);
   run = Bob({"history", container.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kJapaneseExpiry)) << run.out;
+  EXPECT_TRUE(IsJapaneseExpiryLine(Lines(run.out).at(0))) << run.out;
 }
 
 TEST_F(ContainerCommandsTest, FoldersKeyFilesAndDeletion) {
