@@ -11,6 +11,7 @@
 #include "core/container/DecryptionJob.h"
 #include "core/container/OwnKeys.h"
 #include "core/keystore/KeyManager.h"
+#include "core/keystore/KeyStoreSenderDirectory.h"
 
 namespace sorvane::cli {
 namespace {
@@ -59,6 +60,19 @@ class SaveDialogOnTerminal : public IUserInterface {
   CTerminalUserInterface& terminal_;
 };
 
+// The key files of the key pair keys selects, read into own.
+int ReadOwnKeys(CCliContext& context, const CKeyManager& keys, OwnKeys& own) {
+  own = OwnKeys{};
+  own.publicKeyPath = keys.PublicKeyPath();
+  own.privateKeyPath = keys.PrivateKeyPath();
+  if (!OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
+      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
+    context.Ui().Error(Tr(TextId::CliNoOwnKeyPair));
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int SelectedOwnKeys(CCliContext& context, OwnKeys& own) {
@@ -74,15 +88,7 @@ int SelectedOwnKeys(CCliContext& context, OwnKeys& own) {
     context.Ui().Error(Tr(TextId::SelectedKeyPairDamaged));
     return kExitFailure;
   }
-  own = OwnKeys{};
-  own.publicKeyPath = keys.PublicKeyPath();
-  own.privateKeyPath = keys.PrivateKeyPath();
-  if (!OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
-      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
-    context.Ui().Error(Tr(TextId::CliNoOwnKeyPair));
-    return kExitFailure;
-  }
-  return kExitSuccess;
+  return ReadOwnKeys(context, keys, own);
 }
 
 std::string CDecryptCommand::Summary() const { return Tr(TextId::CliDecryptSummary); }
@@ -119,8 +125,13 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     return kExitFailure;
   }
 
+  // The key store of the selected pair: the own keys, and the known correspondents whose data
+  // a container may bring up to date.
+  CKeyStoreSession session(context);
+  const int opened = session.OpenSelected();
+  if (opened != kExitSuccess) return opened;
   OwnKeys own;
-  const int keysRead = SelectedOwnKeys(context, own);
+  const int keysRead = ReadOwnKeys(context, session.Keys(), own);
   if (keysRead != kExitSuccess) return keysRead;
 
   DecryptionRequest request;
@@ -133,8 +144,12 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   request.keepStoredNames =
       parser.Has("--keep-names") || !ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
 
+  // Updating a correspondent's entry is offered only to someone who can answer: without a
+  // terminal and without --yes/--no the decryption goes on without the question.
+  CKeyStoreSenderDirectory senders(session.Keys());
+  const bool canAnswer = ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
   SaveDialogOnTerminal dialogs(ui);
-  CDecryptionJob job(dialogs);
+  CDecryptionJob job(dialogs, canAnswer ? &senders : nullptr);
   const DecryptionResult result = job.Run(request);
 
   bool allDone = !result.stopped;

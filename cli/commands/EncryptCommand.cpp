@@ -1,7 +1,6 @@
 #include "cli/commands/EncryptCommand.h"
 
 #include <cctype>
-#include <map>
 #include <ostream>
 #include <system_error>
 
@@ -12,10 +11,9 @@
 #include "cli/commands/MailCommand.h"
 #include "core/container/EncryptionJob.h"
 #include "core/container/FolderCollector.h"
-#include "core/container/KeyFileAddressees.h"
-#include "core/container/OwnKeys.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyManager.h"
+#include "core/keystore/KeyStoreAddressees.h"
 
 namespace sorvane::cli {
 namespace {
@@ -34,31 +32,6 @@ struct ResolvedRecipient {
   std::string name;
   std::string mail;
   bool inTopFolder = false;  // an entry of the key list folder itself (its last use is stamped)
-};
-
-// The addressee table gets the names of plain public keys from the recipient list, which
-// holds them; auth keys name their owners themselves and everything else is read from the key
-// files.
-class ListedAddressees : public IAddresseeSource {
- public:
-  ListedAddressees(IAddresseeSource& files, const std::vector<ResolvedRecipient>& recipients) : files_(files) {
-    for (const ResolvedRecipient& r : recipients) {
-      if (r.listed) listed_[r.keyFile.string()] = Owner{r.name, r.mail};
-    }
-  }
-  Owner OwnerOf(const fs::path& keyFile, KeyKind kind) override {
-    if (kind == KeyKind::Plain) {
-      const auto found = listed_.find(keyFile.string());
-      if (found != listed_.end()) return found->second;
-    }
-    return files_.OwnerOf(keyFile, kind);
-  }
-  bool IsOwnKey(const fs::path& keyFile, KeyKind kind) override { return files_.IsOwnKey(keyFile, kind); }
-  Owner Self() override { return files_.Self(); }
-
- private:
-  IAddresseeSource& files_;
-  std::map<std::string, Owner> listed_;
 };
 
 // Looks a --to value up in the recipient lists of the key list folder and the folders below
@@ -255,22 +228,13 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   CollectedInputs inputs;
   if (!CollectInputs(context, parser.Positional(), inputs)) return kExitFailure;
 
-  OwnKeys own;
-  own.publicKeyPath = keys.PublicKeyPath();
-  own.privateKeyPath = keys.PrivateKeyPath();
-  if (!OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
-      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
-    ui.Error(Tr(TextId::CliNoOwnKeyPair));
-    return kExitFailure;
-  }
-
   EncryptionRequest request;
   request.kind = EncryptionKind::Dialog;
   request.promptsOn = true;
   request.inputs = inputs.files;
   for (const ResolvedRecipient& r : recipients) request.recipients.push_back(RecipientKey::FromFile(r.keyFile));
-  request.ownPublicKey = own.publicKeyPath;
-  request.ownPrivateKey = own.privateKeyPath;
+  request.ownPublicKey = keys.PublicKeyPath();
+  request.ownPrivateKey = keys.PrivateKeyPath();
   request.ownName = keys.OwnerName();
   request.ownMail = keys.OwnerMail();
   request.limitSeconds = limit;
@@ -279,8 +243,8 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   request.destinationFolder = outFolder;
   request.deletePlaintexts = parser.Has("--delete");
 
-  CKeyFileAddressees fromFiles(own, keys.OwnerName(), keys.OwnerMail(), ui);
-  ListedAddressees addressees(fromFiles, recipients);
+  // The addressee table names each recipient as the recipient lists do.
+  CKeyStoreAddressees addressees(keys);
   CEncryptionJob job(ui, &addressees);
   const EncryptionResult result = job.Run(request);
 

@@ -200,17 +200,17 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_TRUE(IsJapaneseExpiryLine(lines[0])) << lines[0];
   EXPECT_EQ(lines[1], "日時\t操作\tユーザ名\tメールアドレス");
-  // Entry 0 of a new history names addressee 0, the first recipient.
+  // Entry 0 of a new history names addressee 0, the first recipient, as Alice's list names him.
   const std::vector<std::string> created = Fields(lines[2]);
   const std::vector<std::string> decrypted = Fields(lines[3]);
   ASSERT_EQ(created.size(), 4u) << lines[2];
   ASSERT_EQ(decrypted.size(), 4u) << lines[3];
   EXPECT_TRUE(IsRowTime(created[0])) << lines[2];
   EXPECT_EQ(std::vector<std::string>(created.begin() + 1, created.end()),
-            (std::vector<std::string>{"新規作成", "Bob Marley", "bob@example.org"}));
+            (std::vector<std::string>{"新規作成", "Bob", "bob@example.org"}));
   EXPECT_TRUE(IsRowTime(decrypted[0])) << lines[3];
   EXPECT_EQ(std::vector<std::string>(decrypted.begin() + 1, decrypted.end()),
-            (std::vector<std::string>{"復号", "Bob Marley", "bob@example.org"}));
+            (std::vector<std::string>{"復号", "Bob", "bob@example.org"}));
 
   // A decryption that is not a direct opening records nothing.
   run = Alice({"decrypt", container.string(), "--out", Folder("alice-out").string()});
@@ -222,11 +222,11 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_TRUE(IsEnglishExpiryLine(lines[0])) << lines[0];
   EXPECT_TRUE(Contains(lines[2], "\tCreated\t"));
-  EXPECT_TRUE(Contains(lines[3], "\tDecrypted\tBob Marley\t"));
+  EXPECT_TRUE(Contains(lines[3], "\tDecrypted\tBob\t"));
 
   run = Bob({"addressees", container.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"ユーザ名\tメールアドレス", "Bob Marley\tbob@example.org",
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"ユーザ名\tメールアドレス", "Bob\tbob@example.org",
                                                       "Alice Liddell\talice@example.org"}));
 
   // Carol has no slot: refused with the exact message, nothing written.
@@ -298,6 +298,11 @@ TEST_F(ContainerCommandsTest, FoldersKeyFilesAndDeletion) {
   EXPECT_EQ(run.exitCode, 1);
   run = Bob({"--yes", "decrypt", (tree / "a.txt.zqf").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // Someone answers now, so the entry Bob keeps for Alice ("Alice") is offered the name the
+  // container carries, and --yes takes it. Without an answer (the runs above) nothing is asked.
+  EXPECT_TRUE(Contains(run.err, "現在登録している宛先リストの情報を更新しますか？")) << run.err;
+  run = Bob({"recipients", "list"});
+  EXPECT_TRUE(Contains(run.out, "Alice Liddell")) << run.out;
 }
 
 TEST_F(ContainerCommandsTest, UsageErrorsAndRefusals) {
