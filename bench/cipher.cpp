@@ -1,16 +1,22 @@
 // Stream cipher throughput.
 //
-//   CryptStream/<engine>        file to file through the 1,024,000-byte work buffer, 256 MiB
-//   PlainLoopStream             the same file path with a straightforward reference loop
-//   CryptBuffer/<engine>        in memory, 16 MiB per call
-//   PlainLoopBuffer             the reference loop in memory
-//   CopyStream                  the file path alone (read and write, no cipher), for the I/O share
+//   CryptStream/<engine>          file to file through the 1,024,000-byte work buffer, 256 MiB, with
+//                                 the keystream generated ahead on a second core
+//   CryptStream/<engine>OneThread the same on one thread
+//   PlainLoopStream               the same file path with a straightforward reference loop
+//   CryptBuffer/<engine>          in memory, 16 MiB per call
+//   PlainLoopBuffer               the reference loop in memory
+//   CopyStream                    the file path alone (read and write, no cipher), for the I/O share
 //
 // The reference loop is the obvious C++ form of the step (fully unrolled, state in local
-// variables) and is the yardstick for the optimised engines. Throughput is per CPU second of the
-// benchmark thread (the machine is shared; wall time would count other programs' turns).
-// cycles_per_byte converts thread CPU time with the core clock, which is measured at start-up
-// from a chain of dependent additions (one cycle each) timed by the time stamp counter.
+// variables) and is the yardstick for the optimised engines.
+//
+// The file benchmarks report wall-clock throughput (the keystream thread works while the caller
+// reads and writes; thread CPU time would hide it), plus cpu_ns_per_byte: the CPU time of the
+// whole process, all threads, per byte. Run them on an idle machine. The in-memory benchmarks
+// report CPU time of the benchmark thread. cycles_per_byte converts the time (wall time for
+// files) with the core clock, which is measured at start-up from a chain of dependent additions
+// (one cycle each) timed by the time stamp counter.
 //
 // Files go to $SORVANE_BENCH_DIR, else /dev/shm when writable, else /tmp. On a busy machine run
 // with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -47,12 +53,26 @@ constexpr size_t kMemoryBytes = size_t{16} << 20;
 const uint32_t kKey[8] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978,
                           0x13579BDF, 0x2468ACE0, 0x0BADF00D, 0x0000BEEF};
 
-// CPU time of this thread in nanoseconds.
-uint64_t ThreadNanos() {
+uint64_t ClockNanos(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
+
+// CPU time of this thread in nanoseconds.
+uint64_t ThreadNanos() { return ClockNanos(CLOCK_THREAD_CPUTIME_ID); }
+
+// Wall time and CPU time of all threads of one timed file run.
+struct FileRunTimer {
+  uint64_t wallStart = ClockNanos(CLOCK_MONOTONIC);
+  uint64_t cpuStart = ClockNanos(CLOCK_PROCESS_CPUTIME_ID);
+  void Stop(benchmark::State& state, uint64_t& wallTotal, uint64_t& cpuTotal) const {
+    const uint64_t wall = ClockNanos(CLOCK_MONOTONIC) - wallStart;
+    cpuTotal += ClockNanos(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    wallTotal += wall;
+    state.SetIterationTime(static_cast<double>(wall) / 1e9);
+  }
+};
 
 // Time stamp counter ticks per nanosecond.
 double TicksPerNano() {
@@ -108,6 +128,12 @@ double CoreGhz() { return TicksPerNano() * CoreCyclesPerTick(); }
 void SetCycleCounters(benchmark::State& state, uint64_t nanos, uint64_t bytes) {
   if (!SORVANE_BENCH_TSC || bytes == 0) return;
   state.counters["cycles_per_byte"] = static_cast<double>(nanos) * CoreGhz() / static_cast<double>(bytes);
+}
+
+void SetFileCounters(benchmark::State& state, uint64_t wallNanos, uint64_t cpuNanos, uint64_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  SetCycleCounters(state, wallNanos, bytes);
+  if (bytes != 0) state.counters["cpu_ns_per_byte"] = static_cast<double>(cpuNanos) / static_cast<double>(bytes);
 }
 
 // ---- the reference loop -------------------------------------------------------------------
@@ -217,34 +243,35 @@ uint64_t StreamFile(benchmark::State& state, Body body) {
 
 // ---- benchmarks ----------------------------------------------------------------------------
 
-void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine) {
+void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine, bool ahead) {
   if (!CStreamCipher::SelectEngine(engine)) {
     state.SkipWithError("engine not available on this CPU");
     return;
   }
+  CStreamCipher::AllowKeystreamAhead(ahead);
   Files();  // created once, outside the timed loop
   CStreamCipher cipher;
-  uint64_t nanos = 0, bytes = 0;
+  uint64_t wall = 0, cpu = 0, bytes = 0;
   for (auto _ : state) {
     cipher.SetWordCount(8);
     cipher.SetKey(kKey);
-    const uint64_t start = ThreadNanos();
+    const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
-    nanos += ThreadNanos() - start;
+    timer.Stop(state, wall, cpu);
     cipher.Clear(false);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  SetCycleCounters(state, nanos, bytes);
+  CStreamCipher::AllowKeystreamAhead(true);
+  SetFileCounters(state, wall, cpu, bytes);
 }
 
 void BM_PlainLoopStream(benchmark::State& state) {
   Files();
   std::vector<uint8_t> buffer(CStreamCipher::kWorkBufferSize);
-  uint64_t nanos = 0, bytes = 0;
+  uint64_t wall = 0, cpu = 0, bytes = 0;
   for (auto _ : state) {
     uint32_t s[8];
     PlainInitialState(s);
-    const uint64_t start = ThreadNanos();
+    const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
       uint64_t total = 0;
       for (;;) {
@@ -255,18 +282,17 @@ void BM_PlainLoopStream(benchmark::State& state) {
       }
       return total;
     });
-    nanos += ThreadNanos() - start;
+    timer.Stop(state, wall, cpu);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  SetCycleCounters(state, nanos, bytes);
+  SetFileCounters(state, wall, cpu, bytes);
 }
 
 void BM_CopyStream(benchmark::State& state) {
   Files();
   std::vector<uint8_t> buffer(CStreamCipher::kWorkBufferSize);
-  uint64_t nanos = 0, bytes = 0;
+  uint64_t wall = 0, cpu = 0, bytes = 0;
   for (auto _ : state) {
-    const uint64_t start = ThreadNanos();
+    const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
       uint64_t total = 0;
       for (;;) {
@@ -276,10 +302,9 @@ void BM_CopyStream(benchmark::State& state) {
       }
       return total;
     });
-    nanos += ThreadNanos() - start;
+    timer.Stop(state, wall, cpu);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  SetCycleCounters(state, nanos, bytes);
+  SetFileCounters(state, wall, cpu, bytes);
 }
 
 void BM_CryptBuffer(benchmark::State& state, CStreamCipher::Engine engine) {
@@ -346,12 +371,14 @@ bool EnginesAgreeWithReference() {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CopyStream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable, true)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512, true)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK_CAPTURE(BM_CryptStream, Avx512OneThread, CStreamCipher::Engine::Avx512, false)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_CopyStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptBuffer, Portable, CStreamCipher::Engine::Portable)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CryptBuffer, Avx512, CStreamCipher::Engine::Avx512)

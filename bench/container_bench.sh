@@ -9,6 +9,7 @@
 #   BENCH_DIR     where the test file and the work folder go (default /tmp)
 #   BENCH_BYTES   size of the test file (default 1073741824 = 1 GiB)
 #   BENCH_RUNS    runs of each small encryption in the recipient comparison (default 7)
+#   BENCH_ROUNDS  rounds of the large-file timings; each figure is the median (default 3)
 #
 # What it does, in one run:
 #   1. builds sorvane-cli and bench_container_keystream in BUILD_DIR (configuring it if needed);
@@ -16,12 +17,15 @@
 #      for later runs) and reads it once so that it sits in the page cache for every step;
 #   3. in a fresh work folder makes two key sets (alice, bob) in their own --home folders,
 #      exchanges and authenticates the public keys and registers the auth keys;
-#   4. times `cp` of the file, and `cp` followed by `sync FILE` (the jobs push their output to
-#      the disk before they rename it into place, cp does not), and the keystream alone over
-#      the same number of bytes (bench_container_keystream, wall time);
-#   5. times `sorvane-cli encrypt FILE --to bob` and `sorvane-cli decrypt` of the container
-#      under /usr/bin/time -v (wall time and "Maximum resident set size"), and checks that the
-#      decrypted file equals the original;
+#   4. times the keystream alone over the same number of bytes (bench_container_keystream, wall
+#      time); then `cp` of the file, `cp` followed by `sync FILE` (the jobs push their output to
+#      the disk before they rename it into place, cp does not), `sorvane-cli encrypt FILE --to
+#      bob` and `sorvane-cli decrypt` of the container, all under /usr/bin/time -v (wall time,
+#      CPU time, "Maximum resident set size"), and checks that the decrypted file equals the
+#      original. Each command runs once to warm up and then BENCH_ROUNDS times, its previous
+#      output deleted just before; medians are reported (peak memory: the largest). This matters
+#      on virtual machines, where writing into memory the host has taken back (memory freed a
+#      few seconds earlier) costs several times a normal write, whichever program does it;
 #   6. makes 100 public keys (sorvane-cli keypair) and times the encryption of a 1 MiB file for
 #      one of them and for all 100 (median of BENCH_RUNS runs each).
 # It prints wall and CPU (user + system) times, the ratios of encrypt and decrypt to
@@ -40,6 +44,7 @@ build=${1:-$root/build}
 bench_dir=${BENCH_DIR:-/tmp}
 bytes=${BENCH_BYTES:-1073741824}
 runs=${BENCH_RUNS:-7}
+rounds=${BENCH_ROUNDS:-3}
 
 if [ ! -x /usr/bin/time ]; then
   echo "container_bench: /usr/bin/time is missing (apt-get install time)" >&2
@@ -95,24 +100,46 @@ cp "$alice/alice.vpub" "$bob/bob.vpub" "$exchange/"
 "$cli" --home "$alice" --yes recipients add "$exchange/alice))bob-auth.vpub" --name Bob --email bob@example.org >/dev/null
 "$cli" --home "$bob" --yes recipients add "$exchange/bob))alice-auth.vpub" --name Alice --email alice@example.org >/dev/null
 
-# ------------------------------------------------------------------------------- baselines
-measure cp "$big" "$work/copy.bin"
-t_cp=$wall; c_cp=$cpu
-rm -f "$work/copy.bin"
-measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$big" "$work/copy.bin"
-t_cp_sync=$wall
-rm -f "$work/copy.bin"
+# ------------------------------------------------------------------------------- large file
 read -r t_keystream c_keystream < <(SORVANE_BENCH_BYTES=$bytes "$keystream" --benchmark_format=json 2>/dev/null |
   python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.3f %.3f" % (b["real_time"] / 1000.0, b["cpu_time"] / 1000.0))')
 
-# ------------------------------------------------------------------------------- encrypt, decrypt
-measure "$cli" --home "$alice" encrypt "$big" --to Bob --out "$work/enc"
-t_enc=$wall; c_enc=$cpu; rss_enc=$rss_kib
+declare -A samples
+record() { samples[$1]+="$2 "; }
+median_of() { printf '%s\n' ${samples[$1]} | median; }
+largest_of() { printf '%s\n' ${samples[$1]} | sort -n | tail -1; }
+copy=$work/copy.bin
 container=$work/enc/$(basename "$big").zqf
-measure "$cli" --home "$bob" decrypt "$container" --keep-names --out "$work/dec"
-t_dec=$wall; c_dec=$cpu; rss_dec=$rss_kib
-if cmp -s "$big" "$work/dec/$(basename "$big")"; then same=yes; else same=NO; fi
-rm -f "$container" "$work/dec/$(basename "$big")"
+plain=$work/dec/$(basename "$big")
+# Each command runs once unmeasured and then BENCH_ROUNDS times, always just after its previous
+# output was deleted, so that every measured run writes into memory freed a moment before.
+for round in $(seq 0 "$rounds"); do
+  rm -f "$copy"
+  measure cp "$big" "$copy"
+  [ "$round" = 0 ] || { record t_cp "$wall"; record c_cp "$cpu"; }
+done
+for round in $(seq 0 "$rounds"); do
+  rm -f "$copy"
+  measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$big" "$copy"
+  [ "$round" = 0 ] || record t_cp_sync "$wall"
+done
+rm -f "$copy"
+for round in $(seq 0 "$rounds"); do
+  rm -f "$container"
+  measure "$cli" --home "$alice" encrypt "$big" --to Bob --out "$work/enc"
+  [ "$round" = 0 ] || { record t_enc "$wall"; record c_enc "$cpu"; record rss_enc "$rss_kib"; }
+done
+same=yes
+for round in $(seq 0 "$rounds"); do
+  rm -f "$plain"
+  measure "$cli" --home "$bob" decrypt "$container" --keep-names --out "$work/dec"
+  [ "$round" = 0 ] || { record t_dec "$wall"; record c_dec "$cpu"; record rss_dec "$rss_kib"; }
+  cmp -s "$big" "$plain" || same=NO
+done
+rm -f "$container" "$plain"
+t_cp=$(median_of t_cp); c_cp=$(median_of c_cp); t_cp_sync=$(median_of t_cp_sync)
+t_enc=$(median_of t_enc); c_enc=$(median_of c_enc); rss_enc=$(largest_of rss_enc)
+t_dec=$(median_of t_dec); c_dec=$(median_of c_dec); rss_dec=$(largest_of rss_dec)
 
 # ------------------------------------------------------------------------------- recipients
 small=$work/small.bin
@@ -139,10 +166,10 @@ t_hundred=$(time_small "${to_all[@]}")
 awk -v bytes="$bytes" -v cp="$t_cp" -v cps="$t_cp_sync" -v ks="$t_keystream" \
     -v ccp="$c_cp" -v cks="$c_keystream" -v cenc="$c_enc" -v cdec="$c_dec" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
     -v enc="$t_enc" -v dec="$t_dec" -v renc="$rss_enc" -v rdec="$rss_dec" -v same="$same" \
-    -v one="$t_one" -v hundred="$t_hundred" -v runs="$runs" 'BEGIN {
+    -v one="$t_one" -v hundred="$t_hundred" -v runs="$runs" -v rounds="$rounds" 'BEGIN {
   mib = bytes / 1048576
   floor_plain = ks + cp; floor_sync = ks + cps
-  printf "container benchmark over %.0f MiB (load average %s at the end)\n", mib, load
+  printf "container benchmark over %.0f MiB, medians of %d rounds (load average %s at the end)\n", mib, rounds, load
   printf "                              wall        CPU (user+sys)\n"
   printf "  cp                          %8.3f s  %8.3f s\n", cp, ccp
   printf "  cp + sync FILE              %8.3f s\n", cps

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/common/SecureBuffer.h"
+#include "core/crypto/KeystreamAhead.h"
 #include "platform/LittleEndian.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -86,20 +87,35 @@ void Mode3StepPortable(uint32_t* s) {
 }
 
 // XORs each 16-byte block with state words 4..7 and steps; the state lives in locals throughout.
-void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+// Without a source (kXorSource false) the keystream itself is stored.
+template <bool kXorSource>
+void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
   for (size_t b = 0; b < blocks; ++b) {
-    const uint32_t d0 = LoadWord(source) ^ p4, d1 = LoadWord(source + 4) ^ p5,
-                   d2 = LoadWord(source + 8) ^ p6, d3 = LoadWord(source + 12) ^ p7;
+    uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;
+    if constexpr (kXorSource) {
+      d0 ^= LoadWord(source);
+      d1 ^= LoadWord(source + 4);
+      d2 ^= LoadWord(source + 8);
+      d3 ^= LoadWord(source + 12);
+      source += 16;
+    }
     StoreWord(destination, d0);
     StoreWord(destination + 4, d1);
     StoreWord(destination + 8, d2);
     StoreWord(destination + 12, d3);
-    source += 16;
     destination += 16;
     SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
   }
   s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+}
+
+void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+  if (source != nullptr) {
+    Mode3BlocksPortableLoop<true>(s, source, destination, blocks);
+  } else {
+    Mode3BlocksPortableLoop<false>(s, nullptr, destination, blocks);
+  }
 }
 
 #if SORVANE_CIPHER_HAS_AVX512
@@ -132,7 +148,8 @@ void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destinatio
                                         _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5));      \
   } while (false)
 
-__attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
+template <bool kXorSource>
+__attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512Loop(
     uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
   const __m128i clearLow2 = _mm_set1_epi32(~3), one = _mm_set1_epi32(1);
   __m128i a = _mm_setr_epi32(static_cast<int>(s[2]), static_cast<int>(s[5]), static_cast<int>(s[3]),
@@ -144,10 +161,12 @@ __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
   __m128i oddB = SORVANE_ODD4(_mm_unpacklo_epi32(a, b));
   for (size_t n = 0; n < blocks; ++n) {
     // Keystream words 4, 5, 6, 7 sit in lanes b0, a1, a3, b3.
-    const __m128i key = _mm_shuffle_epi32(SORVANE_SHUFPS(a, b, 1, 3, 0, 3), _MM_SHUFFLE(3, 1, 0, 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination),
-                     _mm_xor_si128(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source))));
-    source += 16;
+    __m128i key = _mm_shuffle_epi32(SORVANE_SHUFPS(a, b, 1, 3, 0, 3), _MM_SHUFFLE(3, 1, 0, 2));
+    if constexpr (kXorSource) {
+      key = _mm_xor_si128(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
+      source += 16;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), key);
     destination += 16;
     SORVANE_AVX512_ROUND();
     SORVANE_AVX512_ROUND();
@@ -166,6 +185,14 @@ __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512(
   SecureWipe(la, sizeof la);
   SecureWipe(lb, sizeof lb);
 }
+
+void Mode3BlocksAvx512(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+  if (source != nullptr) {
+    Mode3BlocksAvx512Loop<true>(s, source, destination, blocks);
+  } else {
+    Mode3BlocksAvx512Loop<false>(s, nullptr, destination, blocks);
+  }
+}
 #undef SORVANE_AVX512_ROUND
 #undef SORVANE_ODD4
 #undef SORVANE_SHUFPS
@@ -179,10 +206,11 @@ bool CpuRunsAvx512Engine() {
 bool CpuRunsAvx512Engine() { return false; }
 #endif
 
-using BlockLoop = void (*)(uint32_t*, const uint8_t*, uint8_t*, size_t);
+using BlockLoop = CKeystreamAhead::BlockLoop;
 
 // -1 until the first use detects the CPU; then the Engine value in use.
 std::atomic<int> g_engine{-1};
+std::atomic<bool> g_aheadAllowed{true};
 
 int DetectEngine() {
   return static_cast<int>(CpuRunsAvx512Engine() ? CStreamCipher::Engine::Avx512
@@ -229,6 +257,10 @@ void KeystreamBlock(const uint32_t* state, uint8_t* out) {
   for (int k = 0; k < 4; ++k) StoreU32(out + 4 * k, state[4 + k]);
 }
 
+bool KeystreamAheadWorthwhile() {
+  return g_aheadAllowed.load(std::memory_order_relaxed) && CKeystreamAhead::Worthwhile();
+}
+
 }  // namespace
 
 bool CStreamCipher::EngineAvailable(Engine engine) {
@@ -242,6 +274,8 @@ bool CStreamCipher::SelectEngine(Engine engine) {
   g_engine.store(static_cast<int>(engine), std::memory_order_relaxed);
   return true;
 }
+
+void CStreamCipher::AllowKeystreamAhead(bool allowed) { g_aheadAllowed.store(allowed, std::memory_order_relaxed); }
 
 CStreamCipher::CStreamCipher() : workBuffer_(new uint8_t[kWorkBufferSize]) {}
 
@@ -351,39 +385,42 @@ void CStreamCipher::CryptWorkBuffer(size_t count) {
   CryptBlocks(data, data, blocks);
 }
 
-size_t CStreamCipher::CryptChunk(std::FILE* input, size_t want, std::FILE* output, size_t& written) {
-  const size_t got = std::fread(workBuffer_.get(), 1, want, input);
-  written = 0;
-  if (got == 0) return 0;
-  CryptWorkBuffer(got);
-  written = std::fwrite(workBuffer_.get(), 1, got, output);
-  return got;
-}
-
 uint64_t CStreamCipher::CryptStream(std::FILE* input, std::FILE* output) {
   if (!state_) return 0;
-  uint64_t total = 0;
-  for (;;) {
-    size_t written = 0;
-    const size_t got = CryptChunk(input, kWorkBufferSize, output, written);
-    total += written;
-    if (got == 0 || written != got || std::ferror(input)) break;
-  }
-  return total;
+  return CryptChunks(input, UINT64_MAX, output);
 }
 
 uint64_t CStreamCipher::CryptStreamLength(std::FILE* input, uint64_t length, std::FILE* output) {
   if (!state_) return 0;
+  return CryptChunks(input, length, output);
+}
+
+uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE* output) {
+  uint8_t* data = workBuffer_.get();
+  bool ahead = false;
   uint64_t done = 0;
   while (done < length) {
     const uint64_t left = length - done;
     const size_t want = left > kWorkBufferSize ? kWorkBufferSize : static_cast<size_t>(left);
-    size_t written = 0;
-    const size_t got = CryptChunk(input, want, output, written);
+    const size_t got = std::fread(data, 1, want, input);
+    if (got == 0) break;
+    // More than one chunk to go: from here on the keystream comes from a second thread.
+    if (!ahead && mode_ == 3 && got == kWorkBufferSize && left > got && KeystreamAheadWorthwhile()) {
+      if (!ahead_) ahead_ = std::make_unique<CKeystreamAhead>(kWorkBufferSize);
+      ahead_->Start(state_.get(), CurrentBlockLoop());
+      ahead = true;
+    }
+    if (ahead) {
+      ahead_->Combine(data, got);
+    } else {
+      CryptWorkBuffer(got);
+    }
+    const size_t written = std::fwrite(data, 1, got, output);
     done += written;
-    // Input ended (or failed) before the length was reached: stop, never wait for more.
-    if (got == 0 || written != got || std::ferror(input)) break;
+    // A short read is the end of the input (or a read error): never wait for more.
+    if (written != got || got < want || std::ferror(input)) break;
   }
+  if (ahead) ahead_->Finish(state_.get());
   return done;
 }
 

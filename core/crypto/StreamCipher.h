@@ -13,6 +13,8 @@
 
 namespace sorvane {
 
+class CKeystreamAhead;
+
 class CStreamCipher {
  public:
   static constexpr int kWordCount = 8;  // the only word count the system uses
@@ -29,6 +31,9 @@ class CStreamCipher {
   // For tests and benchmarks: runs every instance on the given engine. Returns false (and changes
   // nothing) when the CPU cannot run it.
   static bool SelectEngine(Engine engine);
+  // For tests and benchmarks: whether the file operations may generate the keystream ahead on a
+  // second thread (allowed from the start). The output is the same either way.
+  static void AllowKeystreamAhead(bool allowed);
 
   CStreamCipher();
   ~CStreamCipher();
@@ -75,8 +80,10 @@ class CStreamCipher {
   void CryptBlocks(const uint8_t* source, uint8_t* destination, size_t blocks);
   // Enciphers count bytes of the work buffer in place, stepping after every (also partial) block.
   void CryptWorkBuffer(size_t count);
-  // Reads up to want bytes, enciphers and writes them; returns the bytes read and sets written.
-  size_t CryptChunk(std::FILE* input, size_t want, std::FILE* output, size_t& written);
+  // The two file operations: up to length bytes, chunk by chunk through the work buffer. When
+  // more than one chunk is to come and the machine has a second core, the keystream is
+  // generated ahead on it; output and final state are the same either way.
+  uint64_t CryptChunks(std::FILE* input, uint64_t length, std::FILE* output);
 
   std::unique_ptr<uint32_t[]> state_;
   std::unique_ptr<uint32_t[]> initial_;
@@ -84,6 +91,7 @@ class CStreamCipher {
   int32_t mode_ = 3;
   uint32_t collectedBits_ = 0;
   std::unique_ptr<uint8_t[]> workBuffer_;
+  std::unique_ptr<CKeystreamAhead> ahead_;  // made at the first stream long enough to use it
 };
 
 }  // namespace sorvane

@@ -125,7 +125,10 @@ class CipherEngines : public ::testing::TestWithParam<CStreamCipher::Engine> {
     previous_ = CStreamCipher::ActiveEngine();
     if (!CStreamCipher::SelectEngine(GetParam())) GTEST_SKIP() << "engine not available on this CPU";
   }
-  void TearDown() override { CStreamCipher::SelectEngine(previous_); }
+  void TearDown() override {
+    CStreamCipher::SelectEngine(previous_);
+    CStreamCipher::AllowKeystreamAhead(true);
+  }
 
  private:
   CStreamCipher::Engine previous_ = CStreamCipher::Engine::Portable;
@@ -133,6 +136,18 @@ class CipherEngines : public ::testing::TestWithParam<CStreamCipher::Engine> {
 
 std::string EngineName(const ::testing::TestParamInfo<CStreamCipher::Engine>& info) {
   return info.param == CStreamCipher::Engine::Avx512 ? "Avx512" : "Portable";
+}
+
+// The file operations run once on one thread and once with the keystream generated ahead on a
+// second thread (used from the second chunk on when the machine has two cores).
+template <typename Check>
+void OnBothStreamPaths(Check check) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "keystream ahead" : "one thread");
+    CStreamCipher::AllowKeystreamAhead(ahead);
+    check();
+  }
+  CStreamCipher::AllowKeystreamAhead(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CipherEngines,
@@ -234,19 +249,21 @@ TEST_P(CipherEngines, SeventeenBytesStreamTwoStepsWhereTheBufferCallTakesOne) {
 // and a partial last block must still be followed by a step.
 TEST_P(CipherEngines, CryptStreamMatchesTheModelAcrossChunkBoundaries) {
   const size_t chunk = CStreamCipher::kWorkBufferSize;
-  const size_t sizes[] = {0, 1, 15, 16, 17, 4095, chunk - 1, chunk, chunk + 1, 2 * chunk + 17};
-  for (size_t size : sizes) {
-    SCOPED_TRACE("size " + std::to_string(size));
-    const Bytes input = RandomBytes(size, static_cast<uint32_t>(size));
-    CStreamCipher cipher;
-    Key(cipher);
-    FileRun run(input, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
-    Model model(kKey);
-    const Bytes expected = model.Stream(input);
-    EXPECT_EQ(run.result, size);
-    EXPECT_TRUE(run.output == expected) << "output differs from the model";
-    EXPECT_EQ(StateOf(cipher), StateOf(model));
-  }
+  const size_t sizes[] = {0, 1, 15, 16, 17, 4095, chunk - 1, chunk, chunk + 1, 2 * chunk + 17, 3 * chunk};
+  OnBothStreamPaths([&] {
+    for (size_t size : sizes) {
+      SCOPED_TRACE("size " + std::to_string(size));
+      const Bytes input = RandomBytes(size, static_cast<uint32_t>(size));
+      CStreamCipher cipher;
+      Key(cipher);
+      FileRun run(input, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
+      Model model(kKey);
+      const Bytes expected = model.Stream(input);
+      EXPECT_EQ(run.result, size);
+      EXPECT_TRUE(run.output == expected) << "output differs from the model";
+      EXPECT_EQ(StateOf(cipher), StateOf(model));
+    }
+  });
 }
 
 TEST_P(CipherEngines, CryptBufferMatchesTheModelOnLargeInputs) {
@@ -391,19 +408,22 @@ TEST_P(CipherEngines, CryptStreamLengthReadsExactlyTheLengthOrWhatIsThere) {
       {"more than one chunk", chunk + 500, chunk + 100, chunk + 100},
       {"short input over a chunk boundary", chunk + 500, 3 * uint64_t{chunk}, chunk + 500},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Bytes input = RandomBytes(c.fileSize, 19);
-    CStreamCipher cipher;
-    Key(cipher);
-    FileRun run(input, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStreamLength(in, c.length, out); });
-    EXPECT_EQ(run.result, c.processed);
-    EXPECT_EQ(static_cast<uint64_t>(run.inputPosition), c.processed) << "read more than asked";
-    Model model(kKey);
-    const Bytes expected = model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(c.processed)));
-    EXPECT_TRUE(run.output == expected);
-    EXPECT_EQ(StateOf(cipher), StateOf(model));
-  }
+  OnBothStreamPaths([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Bytes input = RandomBytes(c.fileSize, 19);
+      CStreamCipher cipher;
+      Key(cipher);
+      FileRun run(input,
+                  [&](std::FILE* in, std::FILE* out) { return cipher.CryptStreamLength(in, c.length, out); });
+      EXPECT_EQ(run.result, c.processed);
+      EXPECT_EQ(static_cast<uint64_t>(run.inputPosition), c.processed) << "read more than asked";
+      Model model(kKey);
+      const Bytes expected = model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(c.processed)));
+      EXPECT_TRUE(run.output == expected);
+      EXPECT_EQ(StateOf(cipher), StateOf(model));
+    }
+  });
 }
 
 TEST(StreamCipher, CryptStreamStopsWhenWritingFails) {
