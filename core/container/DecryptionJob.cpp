@@ -10,6 +10,7 @@
 #include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/ContainerReader.h"
+#include "core/container/JobProgress.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/PendingOutput.h"
@@ -49,7 +50,7 @@ class DecryptRun {
  public:
   DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request, bool& keepStoredNames)
       : ui_(ui), senders_(senders), request_(request), keepStoredNames_(keepStoredNames),
-        overwrite_(ui, TextId::DecryptOverwriteQuestion, request.containers.size() > 1) {
+        overwrite_(ui, TextId::DecryptOverwriteQuestion, request.containers.size() > 1), progress_(ui) {
     overwrite_.SetOverwriteAll(request.overwriteAll);
   }
 
@@ -72,6 +73,7 @@ class DecryptRun {
   const DecryptionRequest& request_;
   bool& keepStoredNames_;
   COverwriteQuestion overwrite_;
+  CJobProgress progress_;
   bool readOnlyNoticeSilenced_ = false;
   OwnKeys own_;
   CStreamCipher cipher_;
@@ -85,13 +87,14 @@ DecryptionResult DecryptRun::Execute() {
     result_.containers.push_back(item);
   }
   const size_t total = result_.containers.size();
-  ui_.Progress(0, total, Tr(TextId::DecryptInProgress));
+  progress_.SetFileCount(total);
+  progress_.At(0, Tr(TextId::DecryptInProgress));
   for (size_t i = 0; i < total; ++i) {
     if (ui_.CancelRequested()) {
       result_.stopped = true;
       break;
     }
-    ui_.Progress(i, total, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    progress_.At(i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
     DecryptedContainer& item = result_.containers[i];
     item.status = ProcessOne(item);
     cipher_.Clear(false);  // the session key never outlives its container
@@ -106,7 +109,7 @@ DecryptionResult DecryptRun::Execute() {
       result_.stopped = true;
       break;
     }
-    ui_.Progress(i + 1, total, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
   }
   return result_;
 }
@@ -283,7 +286,11 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     ui_.Error(Tr(TextId::FileExceptionOccurred));
     return Status::Failed;
   }
-  const uint64_t done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+  uint64_t done = 0;
+  {
+    const CJobProgress::Follow follow(progress_, cipher_, source.bodyLength);
+    done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+  }
   if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
     return Status::Failed;

@@ -12,6 +12,7 @@
 #include "core/container/ContainerTrailer.h"
 #include "core/container/ContainerWriter.h"
 #include "core/container/CreatorToken.h"
+#include "core/container/JobProgress.h"
 #include "core/container/KeyFileAddressees.h"
 #include "core/container/KeyTag.h"
 #include "core/container/OverwriteQuestion.h"
@@ -68,7 +69,7 @@ enum class FileEnd {
 class JobRun {
  public:
   JobRun(IUserInterface& ui, IAddresseeSource* addressees, const EncryptionRequest& request)
-      : ui_(ui), externalAddressees_(addressees), request_(request) {}
+      : ui_(ui), externalAddressees_(addressees), request_(request), progress_(ui) {}
 
   EncryptionResult Execute();
 
@@ -87,6 +88,7 @@ class JobRun {
   IAddresseeSource* externalAddressees_;
   const EncryptionRequest& request_;
   EncryptionResult result_;
+  CJobProgress progress_;
 
   std::vector<RecipientKey> recipients_;
   std::vector<RecipientMaterial> material_;  // read at the first container, kept for the job
@@ -112,7 +114,8 @@ EncryptionResult JobRun::Execute() {
   const bool workFolder = kind == EncryptionKind::WorkFolder;
   const bool showRange = kind != EncryptionKind::KeyChain && kind != EncryptionKind::MakerSupport && !workFolder;
   const size_t total = todo.size();
-  if (showRange) ui_.Progress(0, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
+  progress_.SetFileCount(total);
+  if (showRange) progress_.At(0, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
   COverwriteQuestion overwrite(ui_, TextId::EncryptOverwriteQuestion, total > 1);
 
   for (size_t n = 0; n < total; ++n) {
@@ -157,9 +160,8 @@ EncryptionResult JobRun::Execute() {
       }
     }
 
-    ui_.Progress(n, total, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
-    if (showRange)
-      ui_.Progress(n, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+    progress_.At(n, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
+    if (showRange) progress_.At(n, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
 
     const FileEnd end = EncryptFile(input, file.output);
     cipher_.Clear(false);  // the session key never outlives its container
@@ -180,7 +182,7 @@ EncryptionResult JobRun::Execute() {
         // The input list is given up: nothing more is encrypted and nothing is wiped.
         return result_;
     }
-    if (showRange) ui_.Progress(n + 1, total, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+    if (showRange) progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
   }
 
   AfterJob();
@@ -358,7 +360,11 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
     return FileEnd::Skipped;
   }
-  const uint64_t bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
+  uint64_t bodyLength = 0;
+  {
+    const CJobProgress::Follow follow(progress_, cipher_, static_cast<uint64_t>(st.st_size));
+    bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
+  }
   if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
     return FileEnd::Failed;

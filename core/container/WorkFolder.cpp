@@ -9,6 +9,7 @@
 #include "core/common/UserInterface.h"
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
+#include "core/container/JobProgress.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/RecipientKey.h"
 #include "core/container/SecureDelete.h"
@@ -37,8 +38,8 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !b.empty() && fs::equivalent(a, b, ec) && !ec;
 }
 
-// Passes everything to the real interface; the job's per-file progress becomes the folder's
-// "指定されたフォルダを暗号化中です(%d/%d)・・・".
+// Passes everything to the real interface; the job's progress (in thousandths of a file) becomes
+// the folder's "指定されたフォルダを暗号化中です(%d/%d)・・・".
 class FolderProgressUi : public IUserInterface {
  public:
   explicit FolderProgressUi(IUserInterface& inner) : inner_(inner) {}
@@ -57,9 +58,10 @@ class FolderProgressUi : public IUserInterface {
       inner_.Progress(done, total, status);
       return;
     }
-    const uint64_t current = std::min(done + 1, total);
+    const uint64_t files = total / CJobProgress::kStepsPerFile;
+    const uint64_t current = std::min(done / CJobProgress::kStepsPerFile + 1, files);
     inner_.Progress(done, total,
-                    TrFormat(TextId::EncryptingFolderCount, static_cast<int>(current), static_cast<int>(total)));
+                    TrFormat(TextId::EncryptingFolderCount, static_cast<int>(current), static_cast<int>(files)));
   }
   bool CancelRequested() override { return inner_.CancelRequested(); }
 

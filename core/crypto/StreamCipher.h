@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace sorvane {
 
@@ -68,6 +70,11 @@ class CStreamCipher {
   // As CryptStream for exactly length bytes. When the input ends first it stops there and returns
   // what it wrote; it never waits for more.
   uint64_t CryptStreamLength(std::FILE* input, uint64_t length, std::FILE* output);
+  // Called after every chunk the file operations write, with the bytes written so far in this
+  // call (for progress). An empty function stops the calls.
+  using ChunkObserver = std::function<void(uint64_t written)>;
+  void SetChunkObserver(ChunkObserver observer) { chunkObserver_ = std::move(observer); }
+
   // Zeroes and releases both state arrays; unless keepCount is set the word count is forgotten.
   void Clear(bool keepCount);
 
@@ -91,7 +98,8 @@ class CStreamCipher {
   int32_t mode_ = 3;
   uint32_t collectedBits_ = 0;
   std::unique_ptr<uint8_t[]> workBuffer_;
-  std::unique_ptr<CKeystreamAhead> ahead_;  // made at the first stream long enough to use it
+  std::unique_ptr<CKeystreamAhead> ahead_;
+  ChunkObserver chunkObserver_;  // made at the first stream long enough to use it
 };
 
 }  // namespace sorvane

@@ -520,5 +520,38 @@ TEST(FileProbe, OpticalFileSystemTypes) {
   EXPECT_FALSE(IsOnOpticalMedium(folder.path()));
 }
 
+// Progress moves in thousandths of a file: a long file (three cipher chunks) moves the bar while
+// it is processed, never past its own share, and the bar ends full.
+TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
+  const auto expectSteadyProgress = [&](const char* job) {
+    SCOPED_TRACE(job);
+    ASSERT_FALSE(ui_.progressSteps.empty());
+    uint64_t previous = 0;
+    bool withinFirstFile = false;
+    for (const auto& [done, total] : ui_.progressSteps) {
+      EXPECT_EQ(total, 2000u);
+      EXPECT_GE(done, previous) << "the bar went back";
+      previous = done;
+      withinFirstFile = withinFirstFile || (done > 0 && done < 1000);
+    }
+    EXPECT_TRUE(withinFirstFile);
+    EXPECT_EQ(ui_.progressSteps.back().first, 2000u);
+    ui_.progressSteps.clear();
+  };
+  const auto large = WriteInput("src/large.bin", PatternBytes(3 * CStreamCipher::kWorkBufferSize, 41));
+  const auto small = WriteInput("src/small.bin", PatternBytes(100, 42));
+  EncryptionRequest request = RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  request.destinationFolder = OutFolder("box");
+  ui_.progressSteps.clear();
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  expectSteadyProgress("encryption");
+
+  DecryptionRequest back = RequestAs(Bob(), {dir_ / "box" / "large.bin.zqf", dir_ / "box" / "small.bin.zqf"});
+  back.destinationFolder = OutFolder("out");
+  ASSERT_EQ(Decrypt(back).doneCount, 2u);
+  expectSteadyProgress("decryption");
+  EXPECT_EQ(ReadAll(dir_ / "out" / "large.bin"), ReadAll(large));
+}
+
 }  // namespace
 }  // namespace sorvane::test

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/common/UserInterface.h"
@@ -38,6 +39,7 @@ class RecordingUserInterface : public IUserInterface {
   std::vector<Shown> messages;      // ShowMessage and ShowMessageWithCheck
   std::vector<std::string> questions;  // AskYesNo and AskChoice texts
   std::vector<std::string> progressTexts;
+  std::vector<std::pair<uint64_t, uint64_t>> progressSteps;  // done, total of every report
   uint64_t lastDone = 0, lastTotal = 0;
 
   // Texts of all messages, for assertions.
