@@ -8,7 +8,7 @@
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyHalves.h"
-#include "backup/StagedFile.h"
+#include "platform/StagedFile.h"
 #include "core/crypto/KeySplitter.h"
 
 namespace sorvane {
@@ -56,8 +56,8 @@ CreateBackupOutcome CKeyBackup::CreateBackup(bool offerToSend) {
 
   // The new halves are written completely before the old ones are touched, so a failure
   // leaves the old backup as it was.
-  CStagedFile makerStage;
-  CStagedFile userStage;
+  CStagedFile makerStage(FileAccess::PrivateReadOnly, /*secret=*/true);
+  CStagedFile userStage(FileAccess::PrivateReadOnly, /*secret=*/true);
   if (StageHalfKeyFiles(setup_.privateKeyFile, paths_, splitter, makerStage, userStage) !=
       MakeHalvesStatus::Ok) {
     return fail();

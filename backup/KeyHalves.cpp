@@ -82,8 +82,8 @@ bool CommitHalfKeyPair(CStagedFile& makerHalf, CStagedFile& userHalf, std::strin
 MakeHalvesStatus MakeHalfKeyFiles(const std::filesystem::path& privateKeyFile,
                                   const HalfKeyPaths& paths, const CKeySplitter& splitter,
                                   std::string* error) {
-  CStagedFile makerHalf;
-  CStagedFile userHalf;
+  CStagedFile makerHalf(FileAccess::PrivateReadOnly, /*secret=*/true);
+  CStagedFile userHalf(FileAccess::PrivateReadOnly, /*secret=*/true);
   const MakeHalvesStatus status =
       StageHalfKeyFiles(privateKeyFile, paths, splitter, makerHalf, userHalf, error);
   if (status != MakeHalvesStatus::Ok) return status;
@@ -167,7 +167,7 @@ RecoverResult RecoverPrivateKeyFile(const std::filesystem::path& makerHalfFile,
     result.status = RecoverStatus::HalvesDoNotMatch;
     return result;
   }
-  CStagedFile file;
+  CStagedFile file(FileAccess::PrivateReadOnly, /*secret=*/true);
   if (!file.Stage(output, image.data(), image.size()) || !file.Commit()) {
     result.status = RecoverStatus::WriteFailed;
     result.error = file.Error();

@@ -14,7 +14,7 @@
 
 #include "backup/HalfKeyFile.h"
 #include "backup/HalfKeyPaths.h"
-#include "backup/StagedFile.h"
+#include "platform/StagedFile.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/BigNum.h"
 #include "core/crypto/KeySplitter.h"

@@ -6,7 +6,7 @@
 
 #include "app/catalogue/Catalogue.h"
 #include "core/common/SecureBuffer.h"
-#include "net/AtomicFile.h"
+#include "platform/StagedFile.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceJob.h"
 #include "platform/CodePage932.h"
@@ -140,7 +140,7 @@ bool CServerKeySetupFlow::WritePublicKeyFromPrivate(const fs::path& privateKeyFi
   file[1] = 0;
   file[kBlobTypeOffset] = kPublicBlobType;
   file[kMagicDigitOffset] = '1';
-  return WriteFileAtomically(publicKeyFile, file.data(), file.size(), true);
+  return ReplaceFileWhole(publicKeyFile, file.data(), file.size(), FileAccess::PrivateReadOnly);
 }
 
 ServerKeySetup CServerKeySetupFlow::SetUp(const fs::path& folder, const std::string& mailAddress,

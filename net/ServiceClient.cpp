@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/common/SecureBuffer.h"
-#include "net/AtomicFile.h"
+#include "platform/StagedFile.h"
 #include "net/KeyHexText.h"
 #include "net/UrlEncode.h"
 #include "platform/Clock.h"
@@ -230,7 +230,7 @@ int CServiceClient::FetchPublicKey(const std::string& address,
   if (reply == kHttpError) return 0;
   std::array<uint8_t, kPublicKeyFileSize> file{};
   if (!PublicKeyFileFromModulusText(reply, file)) return 0;
-  return WriteFileAtomically(outputFile, file.data(), file.size(), true) ? 1 : 0;
+  return ReplaceFileWhole(outputFile, file.data(), file.size(), FileAccess::PrivateReadOnly) ? 1 : 0;
 }
 
 int CServiceClient::FetchServerKeyPair() {
@@ -258,7 +258,7 @@ int CServiceClient::FetchServerKeyPair() {
       code = tooLong ? kServerKeyUnusable : kServerKeyNetwork;
     } else if (!IsServerPrivateKeyFile(body.data(), received)) {
       code = kServerKeyUnusable;
-    } else if (!WriteFileAtomically(outputKeyPath_, body.data(), received, true)) {
+    } else if (!ReplaceFileWhole(outputKeyPath_, body.data(), received, FileAccess::PrivateReadOnly)) {
       code = kServerKeyUnusable;
     }
   }

@@ -4,7 +4,7 @@
 
 #include "app/catalogue/Catalogue.h"
 #include "platform/LittleEndian.h"
-#include "qr/ReplaceFile.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 
@@ -88,7 +88,7 @@ std::vector<uint8_t> CQrImage::PackedDib() const {
 
 bool CQrImage::SaveBitmapFile(const std::filesystem::path& path, IUserInterface& ui) const {
   const std::vector<uint8_t> file = BitmapFile();
-  if (!WriteFileReplacing(path, file.data(), file.size(), /*readOnly=*/false)) {
+  if (!ReplaceFileWhole(path, file.data(), file.size(), FileAccess::Shared)) {
     ui.Error(Tr(TextId::QrFileOpenError));
     return false;
   }

@@ -6,7 +6,7 @@
 
 #include "app/catalogue/Catalogue.h"
 #include "platform/LittleEndian.h"
-#include "qr/ReplaceFile.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 namespace {
@@ -108,7 +108,7 @@ bool WriteQrPublicKeyFile(const std::string& keyText, const std::filesystem::pat
   QrModulus modulus{};
   if (!DecodeQrKeyText(keyText, modulus)) return false;
   const std::vector<uint8_t> file = BuildQrPublicKeyFile(modulus);
-  return WriteFileReplacing(path, file.data(), file.size(), /*readOnly=*/true);
+  return ReplaceFileWhole(path, file.data(), file.size(), FileAccess::PrivateReadOnly);
 }
 
 QrImportOutcome ImportQrKeyText(const std::string& text, const std::string& name, IUserInterface& ui) {

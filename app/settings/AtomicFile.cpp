@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <vector>
+
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 namespace {
@@ -23,35 +24,10 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
-  // Closes now and reports whether closing succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
 
  private:
   int fd_;
 };
-
-void SetError(std::string* error, const std::string& what, int code) {
-  if (error) *error = what + ": " + std::strerror(code);
-}
-
-bool WriteAllBytes(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -83,47 +59,18 @@ ReadStatus ReadWholeFile(const fs::path& file, uint64_t maxSize, std::string& by
 }
 
 bool ReplaceFileAtomically(const fs::path& file, const std::string& bytes, std::string* error) {
+  // A symbolic link stays a link: the file it points to is the one replaced.
   std::error_code ec;
   fs::path target = file;
   if (fs::is_symlink(file, ec)) {
     target = fs::weakly_canonical(file, ec);
     if (ec) {
-      SetError(error, file.string(), ec.value());
+      if (error) *error = file.string() + ": " + ec.message();
       return false;
     }
   }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-
-  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  FileDescriptor fd(::mkstemp(pattern.data()));
-  if (fd.get() < 0) {
-    SetError(error, pattern, errno);
-    return false;
-  }
-  const fs::path temp(pattern);
-  auto fail = [&](int code) {
-    SetError(error, target.string(), code);
-    fd.Close();
-    ::unlink(temp.c_str());
-    return false;
-  };
-
-  // Keep the permissions of the file being replaced; a new file stays private to the owner
-  // (as mkstemp made it).
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
-    return fail(errno);
-  }
-  if (!WriteAllBytes(fd.get(), bytes)) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.Close()) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // Make the rename itself durable.
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+  return ReplaceFileWhole(target, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                          FileAccess::KeepExisting, error);
 }
 
 }  // namespace sorvane
