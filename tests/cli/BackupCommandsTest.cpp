@@ -3,10 +3,7 @@
 // the mail program (SORVANE_MAIL_COMMAND), the repair request carries the user's half, and
 // the outbox is cleared. Standard input is /dev/null: questions need --yes or --no.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,16 +13,20 @@
 
 #include "core/container/DecryptionJob.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::CliLaunch;
+using test::CliRun;
+using test::Contains;
+using test::Lines;
 using test::ReadAll;
+using test::RunCli;
 using test::RecordingUserInterface;
 using test::TempDir;
 using test::WriteAll;
@@ -38,29 +39,9 @@ fs::path KeystoreData() {
 const fs::path kTestMakerPublic = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpub";
 const fs::path kTestMakerPrivate = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpri";
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 class BackupCommandsTest : public ::testing::Test {
@@ -79,45 +60,11 @@ class BackupCommandsTest : public ::testing::Test {
 
   CliRun Cli(std::vector<std::string> args) { return CliIn(home_.path(), std::move(args)); }
   CliRun CliIn(const fs::path& home, std::vector<std::string> args) {
-    args.insert(args.begin(), {SORVANE_CLI_BINARY, "--home", home.string()});
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "SORVANE_MAIL_COMMAND" || name == "SORVANE_MAKER_KEY" || name == "SORVANE_HOME") continue;
-      envStrings.push_back(entry);
-    }
-    for (const auto& [name, value] : environment_) envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    const std::string out = (scratch_ / "stdout.txt").string();
-    const std::string err = (scratch_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    CliRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<uint8_t> o = ReadAll(out);
-    const std::vector<uint8_t> e = ReadAll(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+    args.insert(args.begin(), {"--home", home.string()});
+    CliLaunch launch;
+    launch.setVariables = environment_;
+    launch.removedVariables = {"SORVANE_HOME"};
+    return RunCli(args, scratch_, launch);
   }
 
   // The arguments the recorder received at its last run.

@@ -22,59 +22,20 @@
 #include "net/ServiceSettings.h"
 #include "platform/CodePage932.h"
 #include "platform/LittleEndian.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliLaunch;
+using test::CliRun;
+using test::Contains;
+using test::Lines;
 using test::ReadAll;
+using test::RunCli;
 using test::TempDir;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs sorvane-cli with args and standard input from stdinFile; stdout and stderr are
-// collected through files in scratch.
-CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch,
-              const std::string& stdinFile = "/dev/null") {
-  std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const std::string outPath = (scratch / "stdout.txt").string();
-  const std::string errPath = (scratch / "stderr.txt").string();
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinFile.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CliRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::vector<uint8_t> out = ReadAll(outPath);
-  const std::vector<uint8_t> err = ReadAll(errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void WriteText(const fs::path& file, const std::string& text) {
   test::WriteAll(file, std::vector<uint8_t>(text.begin(), text.end()));
@@ -227,11 +188,10 @@ std::string RunCliOnTerminal(const std::vector<std::string>& args, const char* n
   std::vector<char*> argv;
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("NO_COLOR=", 0) != 0) envStrings.emplace_back(*e);
-  }
-  if (noColour != nullptr) envStrings.push_back(std::string("NO_COLOR=") + noColour);
+  CliLaunch launch;
+  launch.removedVariables = {"NO_COLOR"};
+  if (noColour != nullptr) launch.setVariables["NO_COLOR"] = noColour;
+  std::vector<std::string> envStrings = test::ChildEnvironment(launch);
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -507,7 +467,7 @@ TEST(CliQrImport, StandardInputIntoAFolderReplacesAnOldKey) {
     const Modulus modulus = TestModulus(seed);
     WriteText(scratch / "reading.txt", QrReading(modulus, "\n"));
     const CliRun run = RunCli({"--lang", "en", "qr", "import", "-", "--name", "carol", "--dir", keys.path().string()},
-                              scratch, (scratch / "reading.txt").string());
+                              scratch, CliLaunch{(scratch / "reading.txt").string(), {}, {}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Public key: " + key.string() + "\n");
     ExpectPublicKeyFile(key, modulus);

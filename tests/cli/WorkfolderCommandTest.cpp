@@ -4,9 +4,6 @@
 // input is /dev/null: no terminal.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
@@ -16,57 +13,22 @@
 #include "app/settings/SettingsStore.h"
 #include "platform/AppFolder.h"
 #include "platform/FileProbe.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::CliLaunch;
+using test::CliRun;
+using test::Contains;
+using test::Lines;
 using test::ReadAll;
+using test::RunCli;
 using test::TempDir;
 using test::WriteAll;
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-CliResult RunProgram(const std::vector<std::string>& args, const TempDir& scratch) {
-  std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const std::string outPath = (scratch / "stdout.txt").string();
-  const std::string errPath = (scratch / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CliResult run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::vector<uint8_t> out = ReadAll(outPath);
-  const std::vector<uint8_t> err = ReadAll(errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -96,13 +58,13 @@ class WorkfolderCommandTest : public ::testing::Test {
 
   fs::path Work() const { return work_.path(); }
 
-  CliResult Cli(std::vector<std::string> args) {
+  CliRun Cli(std::vector<std::string> args) {
     args.insert(args.begin(), {"--home", home_.path().string()});
-    return RunProgram(args, scratch_);
+    return RunCli(args, scratch_);
   }
 
   void MakeKeySet() {
-    const CliResult run = Cli({"keygen", "hana", "--owner", "Hana Sato", "--email", "hana@example.jp"});
+    const CliRun run = Cli({"keygen", "hana", "--owner", "Hana Sato", "--email", "hana@example.jp"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
 
@@ -123,7 +85,7 @@ class WorkfolderCommandTest : public ::testing::Test {
 TEST_F(WorkfolderCommandTest, EncryptThenDecryptRestoresTheFolder) {
   MakeKeySet();
   const auto original = Snapshot(Work());
-  CliResult run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
+  CliRun run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "2個のファイルを暗号化し、2個の元のファイルを完全に削除しました。\n");
   EXPECT_EQ(Names(Work()), (std::vector<std::string>{"a.txt.zqf", "sub/b.bin.zqf"}));
@@ -156,7 +118,7 @@ TEST_F(WorkfolderCommandTest, TheFolderAndTheKeepSettingComeFromTheSettings) {
   const auto original = Snapshot(Work());
   ASSERT_EQ(Cli({"workfolder", "encrypt"}).exitCode, 0);
   EXPECT_EQ(Names(Work()), (std::vector<std::string>{"a.txt.zqf", "sub/b.bin.zqf"}));
-  const CliResult run = Cli({"workfolder", "decrypt"});  // no question: InquireUSB is 0
+  const CliRun run = Cli({"workfolder", "decrypt"});  // no question: InquireUSB is 0
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "2個の暗号化ファイルのうち2個を復号化しました（削除した暗号化ファイル: 0個）。\n");
   auto now = Snapshot(Work());
@@ -167,7 +129,7 @@ TEST_F(WorkfolderCommandTest, TheFolderAndTheKeepSettingComeFromTheSettings) {
 TEST_F(WorkfolderCommandTest, FilesLeftOutMakeTheRunFail) {
   MakeKeySet();
   ASSERT_TRUE(SetReadOnlyAttribute(Work() / "a.txt"));
-  const CliResult run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
+  const CliRun run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Contains(run.err, "指定されたフォルダの中に読み取り専用属性のファイルがあります。")) << run.err;
   EXPECT_TRUE(Contains(run.err, "暗号化しなかったファイル: " + (Work() / "a.txt").string())) << run.err;
@@ -194,14 +156,14 @@ TEST_F(WorkfolderCommandTest, MissingFoldersKeysAndArguments) {
        "自動暗号化・復号化に指定されているフォルダが見つかりませんでした。"},
   };
   for (const Case& c : cases) {
-    const CliResult run = Cli(c.args);
+    const CliRun run = Cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
     EXPECT_TRUE(Contains(run.err, c.message)) << c.what << "\n" << run.err;
   }
 
   const fs::path empty = Work() / "empty";
   fs::create_directories(empty);
-  CliResult run = Cli({"workfolder", "encrypt", "--folder", empty.string()});
+  CliRun run = Cli({"workfolder", "encrypt", "--folder", empty.string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out + run.err, "工房内にファイルがありません。")) << run.out << run.err;
 
@@ -219,7 +181,7 @@ TEST_F(WorkfolderCommandTest, MissingFoldersKeysAndArguments) {
 
 TEST_F(WorkfolderCommandTest, WithoutAKeySetNothingIsTouched) {
   const auto before = Snapshot(Work());
-  const CliResult run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
+  const CliRun run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(Snapshot(Work()), before);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// Runs sorvane-cli as a program, the way a script would: standard input from a file
+// (/dev/null by default, so the program sees no terminal), standard output and error collected
+// through files in a scratch folder, and the environment of the tests with the changes asked.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace sorvane::test {
+
+struct CliRun {
+  int exitCode = -1;  // -1 when the program did not end normally
+  std::string out;
+  std::string err;
+};
+
+struct CliLaunch {
+  std::string stdinFile = "/dev/null";
+  std::map<std::string, std::string> setVariables;  // replace any inherited value
+  std::vector<std::string> removedVariables;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch = {});
+
+// The environment of this process with launch's changes, as "NAME=value" strings.
+std::vector<std::string> ChildEnvironment(const CliLaunch& launch);
+
+bool Contains(const std::string& text, const std::string& part);
+// The text's lines without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace sorvane::test
