@@ -39,7 +39,9 @@ void CMapiMail::Clear() {
 }
 
 int CMapiMail::AddRecipient(const std::string& address, int recipientClass) {
-  if (address.empty() || HasControlCharacter(address)) return 0;
+  // The address goes to the mail program as an argument: one starting with "-" would be read
+  // as an option.
+  if (address.empty() || address[0] == '-' || HasControlCharacter(address)) return 0;
   RecipientClass cls;
   switch (recipientClass) {
     case kTo:

@@ -31,8 +31,8 @@ class CMapiMail {
 
   // Frees all recipients and attachments.
   void Clear();
-  // 1 appended; 0 for an empty address, an address with a line break or control character,
-  // or a class other than 0 (To), 1 (Cc), 2 (Bcc).
+  // 1 appended; 0 for an empty address, an address that starts with "-" or holds a line break
+  // or control character, or a class other than 0 (To), 1 (Cc), 2 (Bcc).
   int AddRecipient(const std::string& address, int recipientClass);
   // 1 appended; 0 (list unchanged) for a path that does not exist or names a folder.
   int AddAttachment(const std::filesystem::path& path);

@@ -16,11 +16,6 @@ MailMessage Make(TextId subject, std::string body, std::vector<std::filesystem::
   return m;
 }
 
-std::string WithInstallationId(TextId lead, const std::string& installationId) {
-  return std::string(Tr(lead)) + "\n" +
-         TrFormat(TextId::MailInstallationIdFormat, installationId.c_str());
-}
-
 }  // namespace
 
 MailMessage OwnPublicKeyMail(const std::filesystem::path& publicKeyFile) {
@@ -50,26 +45,6 @@ std::string ContainerListBody(const std::vector<std::filesystem::path>& containe
   std::string body = Tr(TextId::MailTransferBodyLead);
   for (const std::filesystem::path& c : containers) body += c.filename().string() + "\n";
   return body;
-}
-
-MailMessage BackupHalfMail(const std::filesystem::path& halfContainer,
-                           const std::string& recoveryMailbox, const std::string& installationId) {
-  return Make(TextId::MailBackupHalfSubject,
-              WithInstallationId(TextId::MailBackupHalfBody, installationId), {halfContainer},
-              {{recoveryMailbox, RecipientClass::To}});
-}
-
-MailMessage RepairHalfMail(const std::filesystem::path& halfContainer,
-                           const std::string& recoveryMailbox, const std::string& installationId) {
-  return Make(TextId::MailRepairHalfSubject,
-              WithInstallationId(TextId::MailRepairHalfBody, installationId), {halfContainer},
-              {{recoveryMailbox, RecipientClass::To}});
-}
-
-MailMessage RepairRequestMail(const std::filesystem::path& keyFragmentFile,
-                              const std::string& recoveryMailbox) {
-  return Make(TextId::MailRepairRequestSubject, Tr(TextId::MailRepairRequestBody),
-              {keyFragmentFile}, {{recoveryMailbox, RecipientClass::To}});
 }
 
 int RequestAuthenticationByMail(IUserInterface& ui, CMapiMail& mail,

@@ -35,19 +35,6 @@ MailMessage TransferMail(const std::vector<std::filesystem::path>& containers,
 // The transfer lead line followed by the containers' file names, one per line.
 std::string ContainerListBody(const std::vector<std::filesystem::path>& containers);
 
-// The maker's half of a key backup (encrypted container) to the key-recovery mailbox; the
-// body ends with a line naming the installation.
-MailMessage BackupHalfMail(const std::filesystem::path& halfContainer,
-                           const std::string& recoveryMailbox, const std::string& installationId);
-
-// The user's half, sent for a repair.
-MailMessage RepairHalfMail(const std::filesystem::path& halfContainer,
-                           const std::string& recoveryMailbox, const std::string& installationId);
-
-// The repair window's request with the key-fragment file.
-MailMessage RepairRequestMail(const std::filesystem::path& keyFragmentFile,
-                              const std::string& recoveryMailbox);
-
 // The main window's "authentication request": with no own public-key file name, says so;
 // otherwise asks whether to start the mail program for it and on yes sends the own public-key
 // mail. Returns the send result, 0 when nothing was sent.

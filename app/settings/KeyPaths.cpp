@@ -35,13 +35,13 @@ std::string KeyBaseName(const fs::path& keyFile) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string KeyListFolderName(const fs::path& publicKeyFile) {
+std::string KeyListFolderNameForKeyFile(const fs::path& publicKeyFile) {
   return "KeyList_" + KeyBaseName(publicKeyFile);
 }
 
 fs::path KeyListFolder(const Settings& settings, const fs::path& appFolder) {
   if (settings.publicKeyName.empty()) return fs::path();
-  return KeyPairFolder(settings, appFolder) / KeyListFolderName(settings.publicKeyName);
+  return KeyPairFolder(settings, appFolder) / KeyListFolderNameForKeyFile(settings.publicKeyName);
 }
 
 }  // namespace sorvane

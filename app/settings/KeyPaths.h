@@ -28,8 +28,8 @@ std::filesystem::path MemberFilePath(const Settings& settings,
 // The base name of a key file: its file name up to the last '.' (the whole name without one).
 std::string KeyBaseName(const std::filesystem::path& keyFile);
 // "KeyList_" + the base name of the public-key file.
-std::string KeyListFolderName(const std::filesystem::path& publicKeyFile);
-// Key-pair folder + KeyListFolderName(public key); empty when no public key is selected.
+std::string KeyListFolderNameForKeyFile(const std::filesystem::path& publicKeyFile);
+// Key-pair folder + KeyListFolderNameForKeyFile(public key); empty when no public key is selected.
 std::filesystem::path KeyListFolder(const Settings& settings,
                                     const std::filesystem::path& appFolder);
 

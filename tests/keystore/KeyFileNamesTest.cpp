@@ -57,7 +57,7 @@ TEST(KeyFileNames, KeyNamesOfFilesAndFolders) {
   EXPECT_EQ(KeyBaseName("/a/b/Taro.vpub"), "Taro");
   EXPECT_EQ(KeyBaseName("/a/b/Hana))Taro-auth.vpub"), "Hana))Taro-auth");
   EXPECT_EQ(KeyBaseName("/a/b.c/noext"), "noext");
-  EXPECT_EQ(KeyListFolderName(std::string("Taro")), "KeyList_Taro");
+  EXPECT_EQ(KeyListFolderName("Taro"), "KeyList_Taro");
   EXPECT_EQ(KeyNameOfListFolder("KeyList_Taro"), "Taro");
   EXPECT_EQ(KeyNameOfListFolder("KeyList_A_B"), "A_B");
 }

@@ -202,6 +202,7 @@ TEST_F(MapiMailTest, RefusedRecipientsAndAttachmentsLeaveTheListsUnchanged) {
   EXPECT_EQ(mail.AddRecipient("a@b.jp", 3), 0);
   EXPECT_EQ(mail.AddRecipient("a@b.jp", -1), 0);
   EXPECT_EQ(mail.AddRecipient("a@b.jp\r\nBcc: evil@x", CMapiMail::kTo), 0);
+  EXPECT_EQ(mail.AddRecipient("--utf8=x@y.jp", CMapiMail::kTo), 0);  // would be read as an option
   EXPECT_TRUE(mail.Recipients().empty());
   EXPECT_TRUE(ui.messages.empty());
 
@@ -349,16 +350,6 @@ TEST_F(MapiMailTest, SystemMailsCarryTheirSubjectsBodiesAndRecipients) {
   EXPECT_TRUE(own.recipients.empty());
   EXPECT_EQ(own.attachments, std::vector<std::filesystem::path>{key});
 
-  const MailMessage backup = BackupHalfMail(key, "recovery@maker.example", "INST-7");
-  EXPECT_EQ(backup.subject, "鍵のバックアップを送信します");
-  EXPECT_EQ(backup.body.rfind("バックアップ用の半鍵を送信します。\n", 0), 0u);
-  EXPECT_NE(backup.body.find("INST-7"), std::string::npos);
-  ASSERT_EQ(backup.recipients.size(), 1u);
-  EXPECT_EQ(backup.recipients[0].address, "recovery@maker.example");
-  EXPECT_EQ(backup.recipients[0].recipientClass, RecipientClass::To);
-
-  EXPECT_EQ(RepairHalfMail(key, "r@m", "I").subject, "鍵の修復依頼です");
-  EXPECT_EQ(RepairRequestMail(key, "r@m").subject, "[鍵の修復依頼]");
   EXPECT_EQ(AuthKeyMail({key}).subject, "認証済み公開鍵の送信");
   EXPECT_EQ(TransferMail({key}, {}, "alice.vpub\n").body,
             "以下のファイルを転送します。\nalice.vpub\n");

@@ -64,7 +64,7 @@ TEST(KeyPaths, KeyListFolderIsNamedAfterTheBaseNameUpToTheLastDot) {
       {"山田太郎.vpub", "KeyList_山田太郎"},
       {".vpub", "KeyList_"},
   };
-  for (const Case& c : cases) EXPECT_EQ(KeyListFolderName(c.file), c.folder) << c.file;
+  for (const Case& c : cases) EXPECT_EQ(KeyListFolderNameForKeyFile(c.file), c.folder) << c.file;
 }
 
 }  // namespace
