@@ -40,9 +40,9 @@ bool CArgumentParser::Parse(const std::vector<std::string>& args, std::string& e
       continue;
     }
     if (equals != std::string::npos) {
-      values_[name] = arg.substr(equals + 1);
+      values_[name].push_back(arg.substr(equals + 1));
     } else if (i + 1 < args.size()) {
-      values_[name] = args[++i];
+      values_[name].push_back(args[++i]);
     } else {
       error = TrFormat(TextId::CliOptionNeedsValue, name.c_str());
       return false;
@@ -57,7 +57,19 @@ bool CArgumentParser::Has(const std::string& name) const {
 
 std::string CArgumentParser::Value(const std::string& name, const std::string& fallback) const {
   const auto it = values_.find(name);
-  return it == values_.end() ? fallback : it->second;
+  return it == values_.end() ? fallback : it->second.back();
+}
+
+std::vector<std::string> CArgumentParser::Values(const std::string& name) const {
+  const auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>() : it->second;
+}
+
+bool CArgumentParser::ParseOptionsOnly(const std::vector<std::string>& args, std::string& error) {
+  if (!Parse(args, error)) return false;
+  if (positional_.empty()) return true;
+  error = TrFormat(TextId::CliUnexpectedArgument, positional_[0].c_str());
+  return false;
 }
 
 }  // namespace sorvane::cli

@@ -18,17 +18,22 @@ class CArgumentParser {
   // Splits args. False with a catalogue message in error for an unknown option or a missing
   // value.
   bool Parse(const std::vector<std::string>& args, std::string& error);
+  // Parse for commands that take options only: an argument that is not an option is refused
+  // too, with "unexpected argument" in error.
+  bool ParseOptionsOnly(const std::vector<std::string>& args, std::string& error);
 
   const std::vector<std::string>& Positional() const { return positional_; }
   bool Has(const std::string& name) const;
   // The value of an option that takes one (the last one given), or fallback.
   std::string Value(const std::string& name, const std::string& fallback = std::string()) const;
+  // Every value given to an option that may be repeated ("--to A --to B"), in order.
+  std::vector<std::string> Values(const std::string& name) const;
 
  private:
   std::map<std::string, bool> declared_;  // name -> takes a value
   std::vector<std::string> positional_;
   std::set<std::string> flags_;
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
 };
 
 }  // namespace sorvane::cli

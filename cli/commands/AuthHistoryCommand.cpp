@@ -37,10 +37,7 @@ std::string CAuthHistoryCommand::Usage() const { return Tr(TextId::CliAuthHistor
 int CAuthHistoryCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
   CKeyStoreSession session(context);
   const int opened = session.OpenSelected();
   if (opened != kExitSuccess) return opened;

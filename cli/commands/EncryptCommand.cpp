@@ -90,20 +90,6 @@ bool FindSelfAuthKey(CKeyManager& keys, ResolvedRecipient& out) {
 
 }  // namespace
 
-std::vector<std::string> AllOptionValues(const std::vector<std::string>& args, const std::string& name) {
-  std::vector<std::string> values;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") break;
-    if (arg == name && i + 1 < args.size()) {
-      values.push_back(args[++i]);
-    } else if (arg.compare(0, name.size() + 1, name + "=") == 0) {
-      values.push_back(arg.substr(name.size() + 1));
-    }
-  }
-  return values;
-}
-
 bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths, CollectedInputs& out) {
   for (const std::string& text : paths) {
     const fs::path path(text);
@@ -182,7 +168,7 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   if (parser.Has("--from-first-decryption") && limit == 0) {
     return context.UsageError(Tr(TextId::CliEncryptFirstNeedsLimit), Name());
   }
-  const std::vector<std::string> to = AllOptionValues(args, "--to");
+  const std::vector<std::string> to = parser.Values("--to");
   const bool self = parser.Has("--self");
   if (to.empty() && !self) return context.UsageError(Tr(TextId::CliEncryptNoRecipient), Name());
 

@@ -28,9 +28,6 @@ class CEncryptCommand : public ICommand {
   static std::optional<uint32_t> ParseLimit(const std::string& text);
 };
 
-// Every value of a repeatable option ("--to VALUE" / "--to=VALUE") before "--".
-std::vector<std::string> AllOptionValues(const std::vector<std::string>& args, const std::string& name);
-
 // The files named on the command line, folders walked recursively (symbolic links neither
 // listed nor followed). fromFolder tells which files a folder walk found. False after a
 // message for a path that is neither a file nor a folder, or a folder that could not be read

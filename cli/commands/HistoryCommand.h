@@ -7,11 +7,6 @@
 
 #include "cli/Command.h"
 
-namespace sorvane {
-class IUserInterface;
-enum class HistoryOpen;
-}  // namespace sorvane
-
 namespace sorvane::cli {
 
 class CCliContext;
@@ -23,10 +18,5 @@ class CHistoryCommand : public ICommand {
   std::string Usage() const override;
   int Run(CCliContext& context, const std::vector<std::string>& args) override;
 };
-
-// Tells the user why a container's history could not be shown, where the view itself has not
-// (no history, unreadable history). True when the outcome ends the whole run (the reader
-// stopped, or the container was wiped).
-bool ReportHistoryOpen(IUserInterface& ui, const std::string& container, HistoryOpen outcome);
 
 }  // namespace sorvane::cli

@@ -22,21 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMailCommandVariable = "SORVANE_MAIL_COMMAND";
 
-// Every "--to VALUE" / "--to=VALUE" before "--" (the argument parser keeps only the last).
-std::vector<std::string> AllValues(const std::vector<std::string>& args, const std::string& name) {
-  std::vector<std::string> values;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") break;
-    if (arg == name && i + 1 < args.size()) {
-      values.push_back(args[++i]);
-    } else if (arg.compare(0, name.size() + 1, name + "=") == 0) {
-      values.push_back(arg.substr(name.size() + 1));
-    }
-  }
-  return values;
-}
-
 // An address that can go to the mail program: it names one mailbox and cannot be taken for an
 // option of the mail command (addresses also come from containers, which anyone can write).
 bool IsUsableAddress(const std::string& address) {
@@ -49,9 +34,8 @@ bool IsUsableAddress(const std::string& address) {
 }
 
 // The --to addresses; false after a usage error for one that cannot be used.
-bool TakeRecipients(CCliContext& context, const std::vector<std::string>& args,
-                    std::vector<MailRecipient>& out) {
-  for (const std::string& address : AllValues(args, "--to")) {
+bool TakeRecipients(CCliContext& context, const CArgumentParser& parser, std::vector<MailRecipient>& out) {
+  for (const std::string& address : parser.Values("--to")) {
     if (!IsUsableAddress(address)) {
       context.UsageError(TrFormat(TextId::CliMailBadAddress, address.c_str()), "mail");
       return false;
@@ -94,12 +78,9 @@ int RunKey(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
   parser.Option("--key", true).Option("--to", true).Option("--mail-command", true);
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), "mail");
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "mail");
   std::vector<MailRecipient> recipients;
-  if (!TakeRecipients(context, args, recipients)) return kExitUsage;
+  if (!TakeRecipients(context, parser, recipients)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
   fs::path key(parser.Value("--key"));
@@ -129,7 +110,7 @@ int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
   if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
   std::vector<MailRecipient> recipients;
-  if (!TakeRecipients(context, args, recipients)) return kExitUsage;
+  if (!TakeRecipients(context, parser, recipients)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
   const std::vector<fs::path> files = ExistingFiles(context, parser.Positional());
@@ -148,7 +129,7 @@ int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
   if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
   std::vector<MailRecipient> chosen;
-  if (!TakeRecipients(context, args, chosen)) return kExitUsage;
+  if (!TakeRecipients(context, parser, chosen)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
   OwnKeys own;

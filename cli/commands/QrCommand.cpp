@@ -104,10 +104,7 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   parser.Option("--key", true).Option("--email", true).Option("--name", true);
   parser.Option("--bmp", true).Option("--invert", false);
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
   if (parser.Has("--bmp") && parser.Value("--bmp").empty()) {
     return context.UsageError(TrFormat(TextId::CliOptionNeedsValue, "--bmp"), Name());
   }

@@ -176,11 +176,7 @@ int RegistrationExitCode(CCliContext& context, KeyRegistrationOutcome outcome, i
 int RunCheck(CCliContext& context, const std::vector<std::string>& args, const ServiceSettings& settings) {
   CArgumentParser parser;
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, "service");
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()),
-                              "service");
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
   CServiceJob job(context.Ui(), settings);
   job.SetMode(CServiceJob::kModeConnectCheck);
   CSteadyPollTimer timer;
@@ -198,11 +194,7 @@ int RunStatusOrRegister(CCliContext& context, const std::vector<std::string>& ar
   CArgumentParser parser;
   parser.Option("--email", true).Option("--password-stdin", false).Option("--key", true);
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, "service");
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()),
-                              "service");
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
   const fs::path key = OwnPublicKey(context, parser);
   if (key.empty()) {
     context.Ui().Error(Tr(TextId::CliServiceNoOwnKey));
@@ -258,11 +250,7 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
   CArgumentParser parser;
   parser.Option("--email", true).Option("--password-stdin", false).Option("--dir", true);
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, "service");
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()),
-                              "service");
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
   const std::string dir = parser.Value("--dir");
   if (dir.empty()) return context.UsageError(Tr(TextId::CliServiceNeedsDir), "service");
   Credentials credentials;

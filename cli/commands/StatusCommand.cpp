@@ -18,10 +18,7 @@ std::string CStatusCommand::Usage() const { return Tr(TextId::CliStatusUsage); }
 int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
   std::string error;
-  if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (!parser.Positional().empty()) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[0].c_str()), Name());
-  }
+  if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
 
   CKeyStoreSession session(context);
   const int loaded = session.Load();

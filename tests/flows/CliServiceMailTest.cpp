@@ -1,11 +1,8 @@
 // sorvane-cli service and mail, run as a program against the stand-in service on the loopback
 // address, with a recorder script in place of the mail program.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -15,24 +12,13 @@
 
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/EncryptionJob.h"
+#include "tests/cli/CliRun.h"
 #include "tests/flows/FlowsSupport.h"
-
-extern char** environ;
 
 namespace sorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class CliFlowsTest : public FlowsTest {
  protected:
@@ -52,52 +38,15 @@ class CliFlowsTest : public FlowsTest {
   // given text (no terminal), output collected through files.
   CliRun Cli(const std::vector<std::string>& args, const std::string& input = "",
              const std::map<std::string, std::string>& environment = {}) {
-    std::vector<std::string> argvStrings{SORVANE_CLI_BINARY, "--home", home.string(), "--service-url",
-                                         serviceUrl.empty() ? service.BaseUrl() : serviceUrl};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "SORVANE_MAIL_COMMAND" || name == "SORVANE_SERVICE_URL" || name == "SORVANE_HOME" ||
-          environment.count(name) != 0)
-        continue;
-      envStrings.push_back(entry);
-    }
-    for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
+    std::vector<std::string> all{"--home", home.string(), "--service-url",
+                                 serviceUrl.empty() ? service.BaseUrl() : serviceUrl};
+    all.insert(all.end(), args.begin(), args.end());
     WriteAll(dir / "stdin.txt", std::vector<uint8_t>(input.begin(), input.end()));
-    const std::string in = (dir / "stdin.txt").string();
-    const std::string out = (dir / "stdout.txt").string();
-    const std::string err = (dir / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    CliRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<uint8_t> o = ReadAll(out);
-    const std::vector<uint8_t> e = ReadAll(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+    CliLaunch launch;
+    launch.stdinFile = (dir / "stdin.txt").string();
+    launch.setVariables = environment;
+    launch.removedVariables = {"SORVANE_MAIL_COMMAND", "SORVANE_SERVICE_URL", "SORVANE_HOME"};
+    return RunCli(all, dir, launch);
   }
 
   // The arguments the recorder received (empty when it did not run).
