@@ -1,6 +1,7 @@
 #include "core/crypto/KeystreamAhead.h"
 
 #include <cstring>
+#include <system_error>
 
 #include "core/common/SecureBuffer.h"
 
@@ -37,7 +38,7 @@ CKeystreamAhead::~CKeystreamAhead() {
 
 bool CKeystreamAhead::Worthwhile() { return std::thread::hardware_concurrency() > 1; }
 
-void CKeystreamAhead::Start(const uint32_t* state, BlockLoop loop) {
+bool CKeystreamAhead::Start(const uint32_t* state, BlockLoop loop) {
   StopWorker();
   loop_ = loop;
   stopping_ = false;
@@ -47,11 +48,17 @@ void CKeystreamAhead::Start(const uint32_t* state, BlockLoop loop) {
   for (Chunk& chunk : chunks_) chunk.ready = false;
   uint32_t first[kStateWords];
   std::memcpy(first, state, sizeof first);
-  worker_ = std::thread([this, first]() mutable {
-    Generate(first);
-    SecureWipe(first, sizeof first);
-  });
+  bool started = true;
+  try {
+    worker_ = std::thread([this, first]() mutable {
+      Generate(first);
+      SecureWipe(first, sizeof first);
+    });
+  } catch (const std::system_error&) {
+    started = false;
+  }
   SecureWipe(first, sizeof first);
+  return started;
 }
 
 void CKeystreamAhead::Generate(uint32_t* state) {

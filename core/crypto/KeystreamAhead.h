@@ -32,8 +32,9 @@ class CKeystreamAhead {
   // True when a second thread can help: the machine has more than one core.
   static bool Worthwhile();
 
-  // Starts generating chunks from the given state (8 words) with the given block loop.
-  void Start(const uint32_t* state, BlockLoop loop);
+  // Starts generating chunks from the given state (8 words) with the given block loop. False
+  // when no thread can be started (the caller then does the work itself).
+  bool Start(const uint32_t* state, BlockLoop loop);
   // Waits for the next chunk and XORs its first length bytes (at most one chunk) into data.
   // The chunk counts as used up to the end of the block that holds byte length - 1; a chunk used
   // in part must be the last one before Finish.

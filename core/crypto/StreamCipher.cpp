@@ -407,8 +407,7 @@ uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE
     // More than one chunk to go: from here on the keystream comes from a second thread.
     if (!ahead && mode_ == 3 && got == kWorkBufferSize && left > got && KeystreamAheadWorthwhile()) {
       if (!ahead_) ahead_ = std::make_unique<CKeystreamAhead>(kWorkBufferSize);
-      ahead_->Start(state_.get(), CurrentBlockLoop());
-      ahead = true;
+      ahead = ahead_->Start(state_.get(), CurrentBlockLoop());
     }
     if (ahead) {
       ahead_->Combine(data, got);
