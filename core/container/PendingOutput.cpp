@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -34,7 +36,44 @@ void SyncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// The temporary files of the process, for RemoveAllTemporaryFiles. A signal handler reads the
+// list, so it is a fixed array: a writer claims a slot, fills in the path and then marks it
+// ready; only ready slots are read.
+struct TemporarySlot {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> ready{false};
+  char path[4096];
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "the list is read in signal handlers");
+TemporarySlot g_temporaries[16];
+
+int RegisterTemporary(const std::filesystem::path& file) {
+  const std::string& text = file.native();
+  if (text.size() >= sizeof(TemporarySlot::path)) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
+    TemporarySlot& slot = g_temporaries[i];
+    bool expected = false;
+    if (!slot.claimed.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(slot.path, text.c_str(), text.size() + 1);
+    slot.ready.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;  // all slots taken: the file is still removed by Discard, only not on a signal
+}
+
+void UnregisterTemporary(int index) {
+  if (index < 0) return;
+  g_temporaries[index].ready.store(false, std::memory_order_release);
+  g_temporaries[index].claimed.store(false, std::memory_order_release);
+}
+
 }  // namespace
+
+void CPendingOutput::RemoveAllTemporaryFiles() {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.ready.load(std::memory_order_acquire)) ::unlink(slot.path);
+  }
+}
 
 CPendingOutput::~CPendingOutput() { Discard(); }
 
@@ -58,6 +97,7 @@ bool CPendingOutput::Create(const std::filesystem::path& target) {
       return false;
     }
     temporary_ = candidate;
+    registration_ = RegisterTemporary(temporary_);
     return true;
   }
   return false;
@@ -87,6 +127,8 @@ bool CPendingOutput::Commit() {
     Discard();
     return false;
   }
+  UnregisterTemporary(registration_);
+  registration_ = -1;
   temporary_.clear();
   SyncFolder(target_.parent_path());
   return true;
@@ -101,6 +143,8 @@ void CPendingOutput::Discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
+  UnregisterTemporary(registration_);
+  registration_ = -1;
 }
 
 }  // namespace sorvane

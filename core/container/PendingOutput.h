@@ -34,11 +34,16 @@ class CPendingOutput {
   // Closes and removes the temporary file.
   void Discard();
 
+  // Removes the temporary file of every pending output of the process. Safe to call from a
+  // signal handler, so that a program being ended (Ctrl-C) leaves no half-written file behind.
+  static void RemoveAllTemporaryFiles();
+
  private:
   std::FILE* stream_ = nullptr;
   std::filesystem::path temporary_;
   std::filesystem::path target_;
   bool failed_ = false;
+  int registration_ = -1;  // slot in the process-wide list of temporary files, -1 for none
 };
 
 }  // namespace sorvane

@@ -24,7 +24,7 @@ std::vector<std::string> ChildEnvironment(const CliLaunch& launch) {
   return entries;
 }
 
-CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch) {
+int StartCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch) {
   std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -45,19 +45,29 @@ CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, cons
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  CliRun run;
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
-    return run;
+    return -1;
   }
+  return pid;
+}
+
+CliRun WaitCli(int pid, const TempDir& scratch) {
+  CliRun run;
+  if (pid < 0) return run;
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::vector<uint8_t> out = ReadAll(outPath);
-  const std::vector<uint8_t> err = ReadAll(errPath);
+  run.endedBySignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const std::vector<uint8_t> out = ReadAll(scratch / "stdout.txt");
+  const std::vector<uint8_t> err = ReadAll(scratch / "stderr.txt");
   run.out.assign(out.begin(), out.end());
   run.err.assign(err.begin(), err.end());
   return run;
+}
+
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch) {
+  return WaitCli(StartCli(args, scratch, launch), scratch);
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

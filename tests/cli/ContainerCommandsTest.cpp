@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -314,6 +319,63 @@ TEST_F(ContainerCommandsTest, HelpIsListedAndEveryCommandExplainsItself) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind(std::string("Usage: sorvane-cli ") + name, 0), 0u) << help.out;
   }
+}
+
+// Size of the one file in folder whose name starts with "." (a job's temporary file); -1 while
+// there is none.
+int64_t TemporaryFileSize(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string()[0] != '.') continue;
+    const auto size = fs::file_size(entry.path(), ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+  }
+  return -1;
+}
+
+// Runs a command and interrupts it (SIGINT, as Ctrl-C does) once it has written part of its
+// temporary file; returns how the program ended.
+CliRun InterruptWhileWriting(const std::vector<std::string>& args, const fs::path& outFolder, const TempDir& scratch) {
+  const int pid = test::StartCli(args, scratch);
+  // The body is written chunk by chunk; wait (at most 60 s) for the first chunks to arrive.
+  for (int i = 0; i < 60000 && TemporaryFileSize(outFolder) < (int64_t{4} << 20); ++i) ::usleep(1000);
+  EXPECT_GE(TemporaryFileSize(outFolder), int64_t{4} << 20) << "no temporary file was being written";
+  ::kill(pid, SIGINT);
+  return test::WaitCli(pid, scratch);
+}
+
+// Ctrl-C in the middle of a long encryption or decryption: the program ends as interrupted and
+// leaves neither a half-written container or plaintext nor its hidden temporary file; inputs stay.
+TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
+  const fs::path in = Folder("in");
+  const fs::path big = in / "big.bin";
+  std::ofstream(big).close();
+  fs::resize_file(big, uintmax_t{256} << 20);  // sparse: zeros without the disk space
+  const std::string alice = shared_->alice.path().string();
+  const std::string bob = shared_->bob.path().string();
+
+  const fs::path stopped = Folder("stopped");
+  CliRun run = InterruptWhileWriting({"--home", alice, "encrypt", big.string(), "--to", "Bob", "--out", stopped.string()},
+                                     stopped, shared_->scratch);
+  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
+  EXPECT_TRUE(fs::is_empty(stopped));
+  EXPECT_EQ(fs::file_size(big), uintmax_t{256} << 20);
+
+  const fs::path sealed = Folder("sealed");
+  ASSERT_EQ(Alice({"encrypt", big.string(), "--to", "Bob", "--out", sealed.string()}).exitCode, 0);
+  const fs::path container = sealed / "big.bin.zqf";
+  const uintmax_t containerSize = fs::file_size(container);
+  const fs::path opened = Folder("opened");
+  WriteAll(opened / "big.bin", Bytes("older file of that name"));
+  run = InterruptWhileWriting({"--home", bob, "--yes", "decrypt", container.string(), "--keep-names", "--out",
+                               opened.string()},
+                              opened, shared_->scratch);
+  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(opened)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(ReadAll(opened / "big.bin"), Bytes("older file of that name"));
+  EXPECT_EQ(fs::file_size(container), containerSize);
 }
 
 }  // namespace

@@ -34,6 +34,27 @@ TEST(PendingOutput, NothingReachesTheTargetUntilCommit) {
   EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"result.txt"});
 }
 
+// What an interrupted program calls: every temporary file still pending goes; committed files
+// and the older files of the same names stay. Slots are given back, so this holds for many files.
+TEST(PendingOutput, RemovingAllTemporaryFilesTakesOnlyThePendingOnes) {
+  TempDir folder;
+  WriteAll(folder / "old.txt", {1});
+  for (int round = 0; round < 40; ++round) {
+    CPendingOutput committed, discarded;
+    ASSERT_TRUE(committed.Create(folder / "done.txt"));
+    ASSERT_TRUE(committed.Commit());
+    ASSERT_TRUE(discarded.Create(folder / "gone.txt"));
+    discarded.Discard();
+  }
+  CPendingOutput first, second;
+  ASSERT_TRUE(first.Create(folder / "old.txt"));
+  ASSERT_TRUE(second.Create(folder / "new.txt"));
+  std::fputs("half", first.Stream());
+  CPendingOutput::RemoveAllTemporaryFiles();
+  EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"done.txt", "old.txt"}));
+  EXPECT_EQ(ReadAll(folder / "old.txt"), std::vector<uint8_t>{1});
+}
+
 TEST(PendingOutput, MissingFolderFailsWithoutLeavingAnything) {
   TempDir folder;
   CPendingOutput out;
