@@ -8,6 +8,7 @@
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ArithmeticSlotScan.h"
+#include "core/container/BodyChunks.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/ContainerReader.h"
 #include "core/container/JobProgress.h"
@@ -288,7 +289,7 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
   }
   uint64_t done = 0;
   {
-    const CJobProgress::Follow follow(progress_, cipher_, source.bodyLength);
+    const CBodyChunks chunks(cipher_, progress_, source.bodyLength, out);
     done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
   }
   if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {

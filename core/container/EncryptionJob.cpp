@@ -9,6 +9,7 @@
 #include "app/catalogue/Catalogue.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
+#include "core/container/BodyChunks.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/ContainerWriter.h"
 #include "core/container/CreatorToken.h"
@@ -362,7 +363,7 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   }
   uint64_t bodyLength = 0;
   {
-    const CJobProgress::Follow follow(progress_, cipher_, static_cast<uint64_t>(st.st_size));
+    const CBodyChunks chunks(cipher_, progress_, static_cast<uint64_t>(st.st_size), pending);
     bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
   }
   if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {

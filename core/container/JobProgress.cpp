@@ -1,7 +1,5 @@
 #include "core/container/JobProgress.h"
 
-#include "core/crypto/StreamCipher.h"
-
 namespace sorvane {
 
 void CJobProgress::At(uint64_t filesDone, const std::string& status) {
@@ -19,11 +17,5 @@ void CJobProgress::Within(uint64_t done, uint64_t size) {
   lastStep_ = step;
   ui_.Progress(step, files_ * kStepsPerFile, status_);
 }
-
-CJobProgress::Follow::Follow(CJobProgress& progress, CStreamCipher& cipher, uint64_t size) : cipher_(cipher) {
-  cipher_.SetChunkObserver([&progress, size](uint64_t done) { progress.Within(done, size); });
-}
-
-CJobProgress::Follow::~Follow() { cipher_.SetChunkObserver(nullptr); }
 
 }  // namespace sorvane

@@ -9,7 +9,6 @@
 
 namespace sorvane {
 
-class CStreamCipher;
 
 class CJobProgress {
  public:
@@ -23,18 +22,6 @@ class CJobProgress {
   void At(uint64_t filesDone, const std::string& status);
   // Bytes done of the current file of the given size; reported when the shown step changes.
   void Within(uint64_t done, uint64_t size);
-  // While it lives, every chunk the cipher's file operations finish moves the bar within the
-  // current file of the given size.
-  class Follow {
-   public:
-    Follow(CJobProgress& progress, CStreamCipher& cipher, uint64_t size);
-    ~Follow();
-    Follow(const Follow&) = delete;
-    Follow& operator=(const Follow&) = delete;
-
-   private:
-    CStreamCipher& cipher_;
-  };
 
  private:
   IUserInterface& ui_;

@@ -98,9 +98,20 @@ bool CPendingOutput::Create(const std::filesystem::path& target) {
     }
     temporary_ = candidate;
     registration_ = RegisterTemporary(temporary_);
+    writebackFrom_ = 0;
     return true;
   }
   return false;
+}
+
+void CPendingOutput::StartWriteback() {
+  if (stream_ == nullptr) return;
+  const int fd = ::fileno(stream_);
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || static_cast<uint64_t>(position) <= writebackFrom_) return;
+  ::sync_file_range(fd, static_cast<off_t>(writebackFrom_), position - static_cast<off_t>(writebackFrom_),
+                    SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = static_cast<uint64_t>(position);
 }
 
 bool CPendingOutput::CloseStream() {

@@ -5,6 +5,7 @@
 // name. The temporary file is hidden (its name starts with ".") and is removed by Discard or
 // by the destructor when it was not committed.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,6 +26,9 @@ class CPendingOutput {
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   const std::filesystem::path& Target() const { return target_; }
 
+  // Asks the system to start writing what the stream has written so far to the disk, without
+  // waiting for it, so that the flush before the rename has little left to do.
+  void StartWriteback();
   // Flushes the stream, pushes the data to the disk and closes the stream; the temporary file
   // stays for further work by path. False when a write failed at any time.
   bool CloseStream();
@@ -43,7 +47,8 @@ class CPendingOutput {
   std::filesystem::path temporary_;
   std::filesystem::path target_;
   bool failed_ = false;
-  int registration_ = -1;  // slot in the process-wide list of temporary files, -1 for none
+  int registration_ = -1;
+  uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet  // slot in the process-wide list of temporary files, -1 for none
 };
 
 }  // namespace sorvane

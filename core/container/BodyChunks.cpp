@@ -1,0 +1,19 @@
+#include "core/container/BodyChunks.h"
+
+#include "core/container/JobProgress.h"
+#include "core/container/PendingOutput.h"
+#include "core/crypto/StreamCipher.h"
+
+namespace sorvane {
+
+CBodyChunks::CBodyChunks(CStreamCipher& cipher, CJobProgress& progress, uint64_t size, CPendingOutput& output)
+    : cipher_(cipher) {
+  cipher_.SetChunkObserver([&progress, &output, size](uint64_t done) {
+    progress.Within(done, size);
+    output.StartWriteback();
+  });
+}
+
+CBodyChunks::~CBodyChunks() { cipher_.SetChunkObserver(nullptr); }
+
+}  // namespace sorvane

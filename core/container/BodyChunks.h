@@ -1,0 +1,26 @@
+#pragma once
+// CBodyChunks: what happens after each chunk of a container body the cipher has processed, for
+// as long as the object lives: the job's progress bar moves within the current file, and the
+// system is asked to start writing the output to the disk, so that the flush before the output
+// is renamed into place does not have a whole file left to write.
+
+#include <cstdint>
+
+namespace sorvane {
+
+class CJobProgress;
+class CPendingOutput;
+class CStreamCipher;
+
+class CBodyChunks {
+ public:
+  CBodyChunks(CStreamCipher& cipher, CJobProgress& progress, uint64_t size, CPendingOutput& output);
+  ~CBodyChunks();
+  CBodyChunks(const CBodyChunks&) = delete;
+  CBodyChunks& operator=(const CBodyChunks&) = delete;
+
+ private:
+  CStreamCipher& cipher_;
+};
+
+}  // namespace sorvane
