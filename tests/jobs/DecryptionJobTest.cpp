@@ -4,16 +4,17 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <random>
 
 #include <openssl/bn.h>
 
 #include "app/catalogue/Catalogue.h"
 #include "core/container/ArithmeticSlotScan.h"
-#include "core/container/SessionKey.h"
-#include "core/crypto/StreamCipher.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/SenderDirectory.h"
+#include "core/container/SessionKey.h"
+#include "core/crypto/StreamCipher.h"
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
 #include "tests/jobs/JobsFixture.h"
@@ -314,6 +315,48 @@ TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
   EXPECT_EQ(result.containers[0].status, Status::Skipped);
   EXPECT_EQ(ReadAll(container), bytes);
   EXPECT_TRUE(FolderNames(out).empty());
+}
+
+// Random damage anywhere after the body (sender block, history blocks, slots, trailer), every
+// other round opened directly so that the history is read and rewritten too: the job never
+// crashes or reads out of bounds (the sanitizer build runs this too) and never writes a file
+// other than the true plaintext. A container that was not opened stays as it was, unless it
+// expired: the slot tails carry no checksum, so a flipped bit there can give a limit, whose
+// counter is written back on opening, or an expiry, which wipes the container.
+TEST_F(DecryptionJobTest, RandomDamageAfterTheBodyNeverGivesAWrongFile) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto original = MakeContainer(Alice(), {Alice().publicKey, forBob, Carol().publicKey}, "fuzz.txt", 0, false,
+                                      /*history=*/true);
+  const std::vector<uint8_t> good = ReadAll(original);
+  const size_t bodyLength = 1234;
+  std::mt19937 random(2026);
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) {
+      const size_t at = bodyLength + random() % (bytes.size() - bodyLength);
+      bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+    }
+    const auto container = dir_ / "fuzz.zqf";
+    WriteAll(container, bytes);
+    const auto out = OutFolder("fuzz-out-" + std::to_string(round));
+    const DecryptedContainer item = DecryptInto(Bob(), container, out, /*directMode=*/round % 2 == 1).containers[0];
+    const std::vector<std::string> written = FolderNames(out);
+    if (item.status == Status::Done) {
+      ++opened;
+      ASSERT_EQ(written, std::vector<std::string>{"fuzz.txt"});
+      EXPECT_EQ(ReadAll(out / "fuzz.txt"), PatternBytes(bodyLength, 40));
+    } else {
+      EXPECT_TRUE(written.empty());
+      if (!item.expiredAndWiped) {
+        EXPECT_EQ(ReadAll(container), bytes);
+      }
+    }
+  }
+  // Damage outside Bob's slot and the areas it needs leaves the container readable for him.
+  EXPECT_GT(opened, 0);
 }
 
 TEST_F(DecryptionJobTest, ReadOnlyContainersAreSkippedAndTheNoticeCanBeSilenced) {
