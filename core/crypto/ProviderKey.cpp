@@ -18,15 +18,9 @@ void CProviderKey::Release() { key_.reset(); }
 int CProviderKey::ImportKeyFile(const std::filesystem::path& path) {
   Release();
   SecureBuffer blob;
-  switch (ReadKeyFileBlob(path, blob)) {
-    case KeyFileRead::Ok:
-      break;
-    case KeyFileRead::CannotOpen:
-      return 0;
-    case KeyFileRead::Damaged:
-      Report(Tr(TextId::CryptoKeyFileDamaged));
-      return 0;
-  }
+  const KeyFileRead read = ReadKeyFileBlob(path, blob);
+  if (read == KeyFileRead::Damaged) Report(Tr(TextId::CryptoKeyFileDamaged));
+  if (read != KeyFileRead::Ok) return 0;
   return ImportKeyBlob(std::move(blob));
 }
 

@@ -17,6 +17,12 @@ void CSlotTable::Report(const std::string& systemText) {
   ui_.Error(std::string(Tr(TextId::CryptApiErrorPrefix)) + systemText);
 }
 
+KeyFileRead CSlotTable::ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob) {
+  const KeyFileRead read = ReadKeyFileBlob(keyFile, blob);
+  if (read == KeyFileRead::Damaged) Report(Tr(TextId::CryptoKeyFileDamaged));
+  return read;
+}
+
 uint8_t* CSlotTable::Record(uint32_t index) {
   if (index >= static_cast<uint32_t>(count_)) return nullptr;
   return records_.data() + static_cast<size_t>(index) * kRecordSize;
@@ -113,15 +119,7 @@ int CSlotTable::WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob) {
 
 int CSlotTable::WrapSlotFromKeyFile(uint32_t index, const std::filesystem::path& publicKeyFile) {
   SecureBuffer blob;
-  switch (ReadKeyFileBlob(publicKeyFile, blob)) {
-    case KeyFileRead::Ok:
-      break;
-    case KeyFileRead::CannotOpen:
-      return 0;
-    case KeyFileRead::Damaged:
-      Report(Tr(TextId::CryptoKeyFileDamaged));
-      return 0;
-  }
+  if (ReadBlob(publicKeyFile, blob) != KeyFileRead::Ok) return 0;
   return WrapSlot(index, std::vector<uint8_t>(blob.data(), blob.data() + blob.size()));
 }
 
@@ -129,15 +127,7 @@ int CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path& privateK
   uint8_t* record = Record(index & kIndexMask);
   if (record == nullptr) return 0;
   SecureBuffer blob;
-  switch (ReadKeyFileBlob(privateKeyFile, blob)) {
-    case KeyFileRead::Ok:
-      break;
-    case KeyFileRead::CannotOpen:
-      return 0;
-    case KeyFileRead::Damaged:
-      Report(Tr(TextId::CryptoKeyFileDamaged));
-      return 0;
-  }
+  if (ReadBlob(privateKeyFile, blob) != KeyFileRead::Ok) return 0;
   std::string error;
   EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), error);
   blob.Wipe();
@@ -162,27 +152,13 @@ int CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path& privateK
 int CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
                             const std::filesystem::path& privateKeyFile) {
   SecureBuffer publicBlob;
-  switch (ReadKeyFileBlob(publicKeyFile, publicBlob)) {
-    case KeyFileRead::Ok:
-      break;
-    case KeyFileRead::CannotOpen:
-      return kKeyFileUnreadable;
-    case KeyFileRead::Damaged:
-      Report(Tr(TextId::CryptoKeyFileDamaged));
-      return kNotFound;
-  }
+  const KeyFileRead publicBlobRead = ReadBlob(publicKeyFile, publicBlob);
+  if (publicBlobRead != KeyFileRead::Ok) return publicBlobRead == KeyFileRead::CannotOpen ? kKeyFileUnreadable : kNotFound;
   const uint64_t ownFingerprint = Fingerprint(publicBlob.data(), publicBlob.size());
 
   SecureBuffer privateBlob;
-  switch (ReadKeyFileBlob(privateKeyFile, privateBlob)) {
-    case KeyFileRead::Ok:
-      break;
-    case KeyFileRead::CannotOpen:
-      return kKeyFileUnreadable;
-    case KeyFileRead::Damaged:
-      Report(Tr(TextId::CryptoKeyFileDamaged));
-      return kNotFound;
-  }
+  const KeyFileRead privateBlobRead = ReadBlob(privateKeyFile, privateBlob);
+  if (privateBlobRead != KeyFileRead::Ok) return privateBlobRead == KeyFileRead::CannotOpen ? kKeyFileUnreadable : kNotFound;
   std::string error;
   EvpPkeyPtr key = KeyFromBlob(privateBlob.data(), privateBlob.size(), error);
   privateBlob.Wipe();

@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
+#include "core/crypto/KeyBlob.h"
 #include "core/crypto/StreamCipher.h"
 
 namespace sorvane {
@@ -81,6 +83,9 @@ class CSlotTable {
 
  private:
   void Report(const std::string& systemText);
+  // ReadKeyFileBlob that reports a damaged key file (one that cannot be opened is left to the
+  // caller's caller, which knows which file it asked for).
+  KeyFileRead ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob);
   uint8_t* Record(uint32_t index);  // null when out of range
 
   IUserInterface& ui_;
