@@ -6,30 +6,15 @@
 
 #include <cerrno>
 
+#include "platform/FileDescriptor.h"
+
 namespace sorvane {
-namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 SecretFileStatus ReadSecretFile(const std::filesystem::path& file, uint64_t maxSize,
                                 SecureBuffer& bytes) {
   bytes.Resize(0);
   // Non-blocking, so that a FIFO in place of the file cannot hang the program.
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return errno == ENOENT ? SecretFileStatus::Missing : SecretFileStatus::Unreadable;
   }

@@ -9,30 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports whether closing succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteFully(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -53,7 +36,7 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 void SyncFolder(const fs::path& folder) {
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -110,7 +93,7 @@ bool CStagedFile::Stage(const fs::path& target, const uint8_t* data, size_t size
     error_ = target.string() + ": " + std::strerror(EISDIR);
     return false;
   }
-  Descriptor fd(CreateTemporary(target));
+  FileDescriptor fd(CreateTemporary(target));
   if (fd.get() < 0) return false;
   size_ = size;
   auto fail = [&](int code) {
@@ -148,7 +131,7 @@ void CStagedFile::Discard() {
   if (secret_ && size_ > 0) {
     // The file may be read-only by now: write permission is given back for the overwrite.
     ::chmod(temp_.c_str(), S_IRUSR | S_IWUSR);
-    Descriptor fd(::open(temp_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(::open(temp_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() >= 0) {
       const std::vector<uint8_t> zeros(static_cast<size_t>(size_), 0);
       if (WriteFully(fd.get(), zeros.data(), zeros.size())) ::fsync(fd.get());

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
 
 namespace sorvane {
@@ -34,24 +35,6 @@ class DescriptorTarget : public IWipeTarget {
     return true;
   }
   bool Sync() override { return ::fdatasync(fd_) == 0; }
-
- private:
-  int fd_;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    if (fd_ < 0) return true;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
 
  private:
   int fd_;
@@ -87,7 +70,7 @@ bool CFileWiper::Wipe(const std::filesystem::path& path) {
     if (madeWritable) ::chmod(path.c_str(), before.st_mode & 07777);
   };
 
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
   if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
       opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
