@@ -295,18 +295,22 @@ TEST_P(CipherEngines, FileOfExactlyOneWorkBufferIsProcessedWhole) {
 }
 
 TEST_P(CipherEngines, BufferCallAfterAStreamContinuesTheKeystream) {
-  // The sender block of a container follows its body on the same instance.
-  const Bytes body = RandomBytes(1000, 15);
-  const Bytes sender = RandomBytes(80, 16);
-  CStreamCipher cipher;
-  Key(cipher);
-  FileRun run(body, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
-  Bytes senderOut(80);
-  cipher.CryptBuffer(sender.data(), 80, senderOut.data());
+  // The sender block of a container follows its body on the same instance; a long body is
+  // processed with the keystream generated ahead.
+  for (size_t size : {size_t{1000}, 2 * CStreamCipher::kWorkBufferSize + 5}) {
+    SCOPED_TRACE("body of " + std::to_string(size) + " bytes");
+    const Bytes body = RandomBytes(size, 15);
+    const Bytes sender = RandomBytes(80, 16);
+    CStreamCipher cipher;
+    Key(cipher);
+    FileRun run(body, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
+    Bytes senderOut(80);
+    cipher.CryptBuffer(sender.data(), 80, senderOut.data());
 
-  Model model(kKey);
-  EXPECT_EQ(run.output, model.Stream(body));
-  EXPECT_EQ(senderOut, model.Buffer(sender));
+    Model model(kKey);
+    EXPECT_TRUE(run.output == model.Stream(body));
+    EXPECT_EQ(senderOut, model.Buffer(sender));
+  }
 }
 
 TEST_P(CipherEngines, EncipheringTwiceRestoresTheInput) {

@@ -591,9 +591,13 @@ TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
 
   DecryptionRequest back = RequestAs(Bob(), {dir_ / "box" / "large.bin.zqf", dir_ / "box" / "small.bin.zqf"});
   back.destinationFolder = OutFolder("out");
-  ASSERT_EQ(Decrypt(back).doneCount, 2u);
+  const DecryptionResult result = Decrypt(back);
+  ASSERT_EQ(result.doneCount, 2u);
   expectSteadyProgress("decryption");
   EXPECT_EQ(ReadAll(dir_ / "out" / "large.bin"), ReadAll(large));
+  // The sender block after the long body is read with the state the body left.
+  EXPECT_EQ(result.containers[0].senderName, Alice().name);
+  EXPECT_EQ(result.containers[0].senderMail, Alice().mail);
 }
 
 }  // namespace
