@@ -10,7 +10,6 @@ namespace sorvane {
 namespace {
 
 constexpr uint64_t kLow32 = 0xFFFFFFFFull;
-constexpr uint64_t kWindow = kLow32 + 1;  // 2^32
 
 // The true body length, or nullopt when the end of the file does not confirm the stored one.
 std::optional<uint64_t> RecoverBodyLength(CContainerFile& file, const ContainerLayout& layout,
