@@ -87,7 +87,7 @@ class WorkFolderTest : public ::testing::Test {
   fs::path SettingsFile() const { return dir_ / "Values.dat"; }
   Settings& Values() { return store_.Values(); }
 
-  WorkFolderSetup Setup() const {
+  WorkFolderSetup FolderSetup() const {
     WorkFolderSetup setup;
     setup.folder = Work();
     setup.publicKey = Medium() / "Hana.vpub";
@@ -101,7 +101,7 @@ class WorkFolderTest : public ::testing::Test {
       return store_.Save(SettingsFile());
     });
   }
-  std::unique_ptr<CWorkFolder> Make() { return Make(Setup()); }
+  std::unique_ptr<CWorkFolder> Make() { return Make(FolderSetup()); }
 
   void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
     fs::create_directories((Work() / relative).parent_path());
@@ -206,7 +206,7 @@ TEST_F(WorkFolderTest, ContainersAndPrivateKeyFilesInTheFolderAreNeitherEncrypte
 TEST_F(WorkFolderTest, AKeyMediumInsideTheWorkFolderStaysUsable) {
   Put("letter.txt", Bytes("dear Taro"));
   fs::rename(Medium(), Work() / "usb");
-  WorkFolderSetup setup = Setup();
+  WorkFolderSetup setup = FolderSetup();
   setup.publicKey = Work() / "usb" / "Hana.vpub";
   setup.privateKey = Work() / "usb" / "HanaPrivate.vpri";
   const auto original = Snapshot(Work());
@@ -397,13 +397,14 @@ TEST_F(WorkFolderTest, WithoutTheKeyMediumAndNoKeyInMemoryNothingIsEncrypted) {
   auto work = Make();
   const WorkFolderReport report = work->OnKeyMediumChange();
   EXPECT_EQ(report.outcome, Outcome::KeysUnavailable);
+  const std::string privateKey = FolderSetup().privateKey.string();
   EXPECT_EQ(ui_.MessageTexts(),
-            std::vector<std::string>{TrFormat(TextId::OwnPrivateKeyOpenFailed, Setup().privateKey.string().c_str())});
+            std::vector<std::string>{TrFormat(TextId::OwnPrivateKeyOpenFailed, privateKey.c_str())});
   EXPECT_EQ(ReadAll(Work() / "a.txt"), Bytes("alpha"));
 }
 
 TEST_F(WorkFolderTest, AMissingFolderIsReportedOnceAndNotMarkedDecrypted) {
-  WorkFolderSetup setup = Setup();
+  WorkFolderSetup setup = FolderSetup();
   setup.folder = dir_ / "not-yet";
   auto work = Make(setup);
   EXPECT_EQ(work->OnKeyMediumChange().outcome, Outcome::FolderMissing);
