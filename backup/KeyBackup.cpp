@@ -8,19 +8,11 @@
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyHalves.h"
-#include "platform/StagedFile.h"
 #include "core/crypto/KeySplitter.h"
+#include "platform/PathQueries.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
-namespace {
-
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::exists(path, ec);
-}
-
-}  // namespace
-
 CKeyBackup::CKeyBackup(IUserInterface& ui, KeyBackupSetup setup, KeyBackupOperations operations)
     : ui_(ui), setup_(std::move(setup)), operations_(std::move(operations)) {
   // The identifier becomes part of file names: only a well-formed one gives paths.
@@ -42,8 +34,8 @@ CreateBackupOutcome CKeyBackup::CreateBackup(bool offerToSend) {
   const CKeySplitter splitter(MakerEvaluationPoint(), userPoint);
 
   bool replaceOldHalves = false;
-  if (Exists(paths_.userHalf)) {
-    if (Exists(paths_.makerHalf)) {
+  if (PathExists(paths_.userHalf)) {
+    if (PathExists(paths_.makerHalf)) {
       // An earlier backup whose maker's half was never sent: offer to send it, make nothing.
       if (!offerToSend) return CreateBackupOutcome::PendingKept;
       return SendPending();
@@ -65,7 +57,7 @@ CreateBackupOutcome CKeyBackup::CreateBackup(bool offerToSend) {
   if (replaceOldHalves) {
     // Replacing by renaming would leave the old contents on the disk; wipe them first.
     WipeOrReport(paths_.userHalf);
-    if (Exists(paths_.makerHalf)) WipeOrReport(paths_.makerHalf);
+    if (PathExists(paths_.makerHalf)) WipeOrReport(paths_.makerHalf);
   }
   if (!CommitHalfKeyPair(makerStage, userStage, nullptr)) return fail();
 
@@ -115,7 +107,7 @@ SendOutcome CKeyBackup::SendHalf(const std::filesystem::path& half, HalfKeyKind 
 }
 
 RepairRequestOutcome CKeyBackup::RequestRepair() {
-  if (paths_.userHalf.empty() || !Exists(paths_.userHalf)) {
+  if (paths_.userHalf.empty() || !PathExists(paths_.userHalf)) {
     ui_.Warn(Tr(TextId::UserHalfKeyMissing));
     return RepairRequestOutcome::HalfMissing;
   }

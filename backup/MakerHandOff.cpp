@@ -9,6 +9,7 @@
 #include "core/container/SecureDelete.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "net/MapiMail.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 namespace {
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 
 // Send folders are numbered; this many are tried before giving up.
 constexpr int kMaxSendFolders = 10000;
-
-bool IsRegularFile(const fs::path& file) {
-  std::error_code ec;
-  return !file.empty() && fs::is_regular_file(file, ec);
-}
 
 // A new, empty folder of the outbox for one container, private to the user.
 std::optional<fs::path> NewSendFolder(const fs::path& appFolder) {

@@ -4,6 +4,7 @@
 
 #include "app/catalogue/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 namespace {
@@ -18,11 +19,6 @@ bool MakeReadOnly(const std::filesystem::path& file) {
 void RemoveQuietly(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
-}
-
-bool NameTaken(const std::filesystem::path& file) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace

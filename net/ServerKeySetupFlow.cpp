@@ -6,11 +6,12 @@
 
 #include "app/catalogue/Catalogue.h"
 #include "core/common/SecureBuffer.h"
-#include "platform/StagedFile.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceJob.h"
 #include "platform/CodePage932.h"
 #include "platform/LittleEndian.h"
+#include "platform/PathQueries.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 namespace {
@@ -32,11 +33,6 @@ constexpr uint8_t kPublicBlobType = 6;
 static_assert(kPrivateKeyFileSize == 4 + kPrivateBlobLength + 16 + 32, "private-key file layout");
 static_assert(kPublicKeyFileSize == 4 + kPublicBlobLength, "public-key file layout");
 static_assert(kMagicDigitOffset == kMagicOffset + 3, "last character of the magic");
-
-bool NameTaken(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
-}
 
 // Number of characters of a UTF-8 text (bytes that do not continue a character).
 size_t CharacterCount(const std::string& text) {

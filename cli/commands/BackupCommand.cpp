@@ -17,6 +17,7 @@
 #include "cli/commands/MailCommand.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "platform/AppFolder.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane::cli {
 namespace {
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 
 // Replaces the built-in maker key for this run (tests, test installations).
 constexpr const char* kMakerKeyVariable = "SORVANE_MAKER_KEY";
-
-bool Exists(const fs::path& file) {
-  std::error_code ec;
-  return fs::exists(file, ec);
-}
 
 bool ApplyMakerKeyOverride(CCliContext& context) {
   const char* value = std::getenv(kMakerKeyVariable);
@@ -133,10 +129,10 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
   CKeyBackup backup = run.Make(context);
   const CreateBackupOutcome outcome = backup.CreateBackup(true);
   std::ostream& out = context.Out();
-  if (Exists(backup.Paths().userHalf)) {
+  if (PathExists(backup.Paths().userHalf)) {
     out << TrFormat(TextId::CliBackupUserHalf, backup.Paths().userHalf.string().c_str()) << '\n';
   }
-  if (Exists(backup.Paths().makerHalf)) {
+  if (PathExists(backup.Paths().makerHalf)) {
     out << TrFormat(TextId::CliBackupMakerHalf, backup.Paths().makerHalf.string().c_str())
         << '\n';
   }

@@ -14,16 +14,12 @@
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/KeyStoreAddressees.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsRegularFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
 
 // A recipient as the command line named it.
 struct ResolvedRecipient {

@@ -12,6 +12,7 @@
 #include "cli/CliContext.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "platform/CodePage932.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane::cli {
 namespace {
@@ -27,12 +28,6 @@ bool MakeReadOnly(const fs::path& file, std::string& error) {
     return false;
   }
   return true;
-}
-
-// True when something (even a dangling link) already has this name.
-bool NameTaken(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
 }
 
 void RemoveQuietly(const fs::path& file) {

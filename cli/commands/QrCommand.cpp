@@ -20,6 +20,7 @@
 #include "net/ServicePage.h"
 #include "net/ServiceSettings.h"
 #include "net/UrlEncode.h"
+#include "platform/PathQueries.h"
 #include "qr/QrBarcode.h"
 #include "qr/QrImage.h"
 #include "qr/QrKeyText.h"
@@ -77,11 +78,6 @@ ReadResult ReadLimited(std::istream& in, size_t limit, std::string& text) {
     text.append(buffer, static_cast<size_t>(got));
   }
   return in.bad() ? ReadResult::CannotOpen : ReadResult::Ok;
-}
-
-bool Exists(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
 }
 
 }  // namespace
@@ -165,7 +161,7 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   fs::path bitmap;
   if (parser.Has("--bmp")) {
     bitmap = fs::path(parser.Value("--bmp")).lexically_normal();
-    if (Exists(bitmap) && !context.Ui().AskYesNo(TrFormat(TextId::CliQrBitmapExists, bitmap.string().c_str()))) {
+    if (NameTaken(bitmap) && !context.Ui().AskYesNo(TrFormat(TextId::CliQrBitmapExists, bitmap.string().c_str()))) {
       return kExitFailure;
     }
     if (!image.SaveBitmapFile(bitmap, context.Ui())) return kExitFailure;

@@ -15,15 +15,16 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"
+#include "core/common/SecureBuffer.h"
 #include "core/keystore/KeyPairGenerator.h"
 #include "core/keystore/KeyPairSelector.h"
-#include "core/common/SecureBuffer.h"
 #include "net/KeyRegistrationFlow.h"
 #include "net/PasswordPrompt.h"
 #include "net/ServerKeySetupFlow.h"
 #include "net/ServiceJob.h"
 #include "net/ServicePage.h"
 #include "net/ServicePollTimer.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane::cli {
 namespace {
@@ -31,11 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kServiceUrlVariable = "SORVANE_SERVICE_URL";
-
-bool NameTaken(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
-}
 
 // "--password VALUE" or "--password=VALUE" anywhere before "--".
 bool PasswordOnCommandLine(const std::vector<std::string>& args) {

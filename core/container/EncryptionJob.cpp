@@ -27,6 +27,7 @@
 #include "core/crypto/StreamCipher.h"
 #include "platform/Clock.h"
 #include "platform/FileProbe.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 
@@ -49,11 +50,6 @@ bool IsContainerFile(const std::filesystem::path& file) {
 }
 bool IsPrivateKeyFile(const std::filesystem::path& file) {
   return Upper(file.extension().string()) == ".VPRI";
-}
-
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
 }
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
@@ -144,7 +140,7 @@ EncryptionResult JobRun::Execute() {
       }
     }
     file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
-    if (!workFolder && Exists(file.output)) {
+    if (!workFolder && PathExists(file.output)) {
       if (IsReadOnly(file.output)) {
         ui_.Warn(TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
         file.status = Status::Skipped;
@@ -227,7 +223,7 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
 bool JobRun::CollectRecipients() {
   if (request_.kind == EncryptionKind::FileList) {
     const bool present = request_.recipients.size() == 1 &&
-                         (request_.recipients[0].InMemory() || Exists(request_.recipients[0].file));
+                         (request_.recipients[0].InMemory() || PathExists(request_.recipients[0].file));
     if (!present) {
       ui_.Error(Tr(TextId::EncryptSelfAuthKeyMissing));
       return false;
@@ -236,7 +232,7 @@ bool JobRun::CollectRecipients() {
     return true;
   }
   for (const RecipientKey& r : request_.recipients) {
-    if (!r.InMemory() && !Exists(r.file)) {
+    if (!r.InMemory() && !PathExists(r.file)) {
       ui_.Warn(TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str()));
       continue;
     }

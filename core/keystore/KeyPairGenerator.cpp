@@ -8,6 +8,7 @@
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 namespace {
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 
 // Characters no key file name may carry; the full stop is left to the wizard.
 constexpr char kForbidden[] = "\\/:*?\"<>|";
-
-bool NameTaken(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
-}
 
 void RemoveQuietly(const fs::path& file) {
   std::error_code ec;

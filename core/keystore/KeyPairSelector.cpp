@@ -14,21 +14,12 @@
 #include "core/keystore/KeyStoreSettings.h"
 #include "platform/AppFolder.h"
 #include "platform/LittleEndian.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsRegularFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool IsFolder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
 
 fs::path Absolute(const fs::path& path) {
   std::error_code ec;

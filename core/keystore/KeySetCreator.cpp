@@ -15,6 +15,7 @@
 #include "core/keystore/KeyStoreSettings.h"
 #include "core/keystore/UserData.h"
 #include "platform/AppFolder.h"
+#include "platform/PathQueries.h"
 
 namespace sorvane {
 namespace {
@@ -28,21 +29,6 @@ constexpr char kWizardForbidden[] = "\\/:*?\"<>|.";
 // fits the 127 bytes a recipient entry keeps for a key file name.
 constexpr size_t kMaxWizardNameBytes = (UserData::kMaxKeyFileNameBytes - 12) / 2;
 static_assert(kMaxWizardNameBytes == 57, "longest key name of a key set");
-
-bool NameTaken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-bool IsRegularFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool IsFolder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
 
 fs::path WithoutTrailingSeparator(const fs::path& folder) {
   std::string text = folder.string();
