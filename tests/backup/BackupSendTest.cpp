@@ -19,6 +19,7 @@
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "tests/backup/BackupTestSupport.h"
+#include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
@@ -27,6 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::RecordedMailArgs;
+using test::ValuesAfter;
+using test::WriteMailRecorder;
 using test::kTestInstallationId;
 using test::kTestMailbox;
 using test::ReadAll;
@@ -51,27 +55,6 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-std::vector<std::string> SplitAtZero(const std::vector<uint8_t>& bytes) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (uint8_t b : bytes) {
-    if (b == 0) {
-      parts.push_back(current);
-      current.clear();
-    } else {
-      current += static_cast<char>(b);
-    }
-  }
-  return parts;
-}
-
-std::vector<std::string> ValuesAfter(const std::vector<std::string>& args, const std::string& option) {
-  std::vector<std::string> values;
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == option) values.push_back(args[i + 1]);
-  return values;
 }
 
 std::vector<uint8_t> DecodeBase64(const std::string& text) {
@@ -123,19 +106,13 @@ class BackupSendTest : public ::testing::Test {
     ASSERT_NE(maker.ExportPrivateKey(ownPrivate_), 0);
     ownKey_ = ReadAll(ownPrivate_);
 
-    // The recorder writes its arguments (NUL-separated) and copies every attachment as it was
-    // at the hand-over.
-    fs::create_directory(captured_);
-    WriteAll(script_, Bytes("out=$1; shift; : > \"$out\"; prev=\n"
-                            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out\";\n"
-                            "  if [ \"$prev\" = --attach ]; then cp \"$a\" '" +
-                            captured_.string() + "'/; fi; prev=$a; done\nexit 0\n"));
+    WriteMailRecorder(script_, recorded_, captured_);
     handOff_.appFolder = app_.path();
     handOff_.ownPublicKey = ownPublic_;
     handOff_.ownPrivateKey = ownPrivate_;
     handOff_.ownName = "Alice";
     handOff_.ownMail = "alice@example.jp";
-    handOff_.mail.command = {"/bin/sh", script_.string(), recorded_.string()};
+    handOff_.mail.command = {"/bin/sh", script_.string()};
     handOff_.mail.draftFolder = app_ / "drafts";
   }
   void TearDown() override { ClearBuiltInKeyOverrides(); }
@@ -159,7 +136,7 @@ class BackupSendTest : public ::testing::Test {
     return ReadAll(backup.Paths().makerHalf);
   }
 
-  std::vector<std::string> RecordedArgs() const { return SplitAtZero(ReadAll(recorded_)); }
+  std::vector<std::string> RecordedArgs() const { return RecordedMailArgs(recorded_); }
 
   // Decrypts container as the maker (test-only private key); the plaintext, or empty.
   std::vector<uint8_t> OpenAsMaker(const fs::path& container, const std::string& expectedName) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/container/DecryptionJob.h"
+#include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
@@ -26,10 +27,13 @@ using test::CliRun;
 using test::Contains;
 using test::Lines;
 using test::ReadAll;
+using test::RecordedMailArgs;
 using test::RunCli;
 using test::RecordingUserInterface;
 using test::TempDir;
+using test::ValuesAfter;
 using test::WriteAll;
+using test::WriteMailRecorder;
 
 // The test-only maker key pair of the key store tests (lexically: tests/<area>/data -> tests).
 fs::path KeystoreData() {
@@ -47,13 +51,7 @@ bool Exists(const fs::path& path) {
 class BackupCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directory(captured_);
-    const std::string script = "#!/bin/sh\n: > '" + recorded_.string() + "'\nprev=\n" +
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + recorded_.string() +
-                               "'\n  if [ \"$prev\" = --attach ]; then cp \"$a\" '" + captured_.string() +
-                               "'/; fi; prev=$a; done\n";
-    WriteAll(recorder_, std::vector<uint8_t>(script.begin(), script.end()));
-    fs::permissions(recorder_, fs::perms::owner_all);
+    WriteMailRecorder(recorder_, recorded_, captured_);
     environment_ = {{"SORVANE_MAIL_COMMAND", recorder_.string()},
                     {"SORVANE_MAKER_KEY", kTestMakerPublic.string()}};
   }
@@ -68,26 +66,7 @@ class BackupCommandsTest : public ::testing::Test {
   }
 
   // The arguments the recorder received at its last run.
-  std::vector<std::string> MailArgs() const {
-    std::vector<std::string> args;
-    if (!Exists(recorded_)) return args;
-    std::string current;
-    for (const uint8_t b : ReadAll(recorded_)) {
-      if (b == 0) {
-        args.push_back(current);
-        current.clear();
-      } else {
-        current += static_cast<char>(b);
-      }
-    }
-    return args;
-  }
-  static std::vector<std::string> ValuesAfter(const std::vector<std::string>& args, const std::string& option) {
-    std::vector<std::string> values;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-      if (args[i] == option) values.push_back(args[i + 1]);
-    return values;
-  }
+  std::vector<std::string> MailArgs() const { return RecordedMailArgs(recorded_); }
 
   // The captured attachment decrypted with the maker's private key.
   std::vector<uint8_t> OpenAsMaker(const fs::path& container) {

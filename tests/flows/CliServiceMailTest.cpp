@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/container/EncryptionJob.h"
 #include "tests/cli/CliRun.h"
 #include "tests/flows/FlowsSupport.h"
+#include "tests/support/MailRecording.h"
 
 namespace sorvane::test {
 namespace {
@@ -26,12 +26,7 @@ class CliFlowsTest : public FlowsTest {
     FlowsTest::SetUp();
     fs::create_directory(home);
     recorder = dir / "record-mail.sh";
-    std::ofstream script(recorder);
-    script << "#!/bin/sh\n: > '" << (dir / "mail-args").string() << "'\n"
-           << "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" << (dir / "mail-args").string()
-           << "'; done\n";
-    script.close();
-    fs::permissions(recorder, fs::perms::owner_all);
+    WriteMailRecorder(recorder, dir / "mail-args");
   }
 
   // Runs sorvane-cli with --home and --service-url in front of args; standard input from the
@@ -50,29 +45,7 @@ class CliFlowsTest : public FlowsTest {
   }
 
   // The arguments the recorder received (empty when it did not run).
-  std::vector<std::string> MailArgs() const {
-    std::vector<std::string> args;
-    if (!fs::exists(dir / "mail-args")) return args;
-    const std::vector<uint8_t> bytes = ReadAll(dir / "mail-args");
-    std::string current;
-    for (const uint8_t b : bytes) {
-      if (b == 0) {
-        args.push_back(current);
-        current.clear();
-      } else {
-        current += static_cast<char>(b);
-      }
-    }
-    return args;
-  }
-
-  static std::vector<std::string> ValuesAfter(const std::vector<std::string>& args, const std::string& option) {
-    std::vector<std::string> values;
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-      if (args[i] == option) values.push_back(args[i + 1]);
-    }
-    return values;
-  }
+  std::vector<std::string> MailArgs() const { return RecordedMailArgs(dir / "mail-args"); }
 
   std::string RegisteredKey() const {
     tools::TestAccount account;

@@ -10,27 +10,12 @@
 #include "net/MailDraft.h"
 #include "net/MapiMail.h"
 #include "net/SystemMails.h"
+#include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane::test {
 namespace {
-
-// Arguments the recorder received, in order.
-std::vector<std::string> ReadRecordedArgs(const std::filesystem::path& file) {
-  const std::vector<uint8_t> bytes = ReadAll(file);
-  std::vector<std::string> args;
-  std::string current;
-  for (uint8_t b : bytes) {
-    if (b == 0) {
-      args.push_back(current);
-      current.clear();
-    } else {
-      current += static_cast<char>(b);
-    }
-  }
-  return args;
-}
 
 std::string DecodeBase64(std::string text) {
   std::string clean;
@@ -186,7 +171,7 @@ TEST_F(MapiMailTest, SixAttachmentsAndAllRecipientClassesReachTheMailCommand) {
   }
   expected.push_back("to1@example.jp");
   expected.push_back("to2@example.jp");
-  EXPECT_EQ(ReadRecordedArgs(recorded()), expected);
+  EXPECT_EQ(SplitAtNul(ReadAll(recorded())), expected);
   EXPECT_TRUE(Drafts().empty());
 }
 
@@ -221,7 +206,7 @@ TEST_F(MapiMailTest, NoRecipientsStillOpensTheComposeWindowAndVanishedFilesAreLe
   mail.AddAttachment(gone);
   std::filesystem::remove(gone);
   EXPECT_EQ(mail.Send("s", "", true), 1);
-  EXPECT_EQ(ReadRecordedArgs(recorded()),
+  EXPECT_EQ(SplitAtNul(ReadAll(recorded())),
             (std::vector<std::string>{"--utf8", "--subject", "s", "--attach", kept.string()}));
 }
 
@@ -370,7 +355,7 @@ TEST_F(MapiMailTest, AuthenticationRequestAsksThenSendsTheOwnKey) {
   EXPECT_FALSE(std::filesystem::exists(recorded()));
   EXPECT_EQ(RequestAuthenticationByMail(ui, mail, key), 1);
   EXPECT_EQ(ui.questions.back(), "メールソフトを起動して公開鍵(alice.vpub)の送付を行いますか？");
-  const auto args = ReadRecordedArgs(recorded());
+  const auto args = SplitAtNul(ReadAll(recorded()));
   ASSERT_GE(args.size(), 3u);
   EXPECT_EQ(args[2], "ZQF-P2P/SORVANE用公開鍵の送信");
   EXPECT_EQ(args.back(), key.string());
