@@ -176,7 +176,16 @@ bool CWorkFolder::Collect(std::vector<fs::path>& files, WorkFolderReport& report
   const bool finished = collector.Collect(setup_.folder, true, files);
   report.unreadableFolders = collector.UnreadableFolders();
   report.collected = files.size();
-  return finished;
+  if (!finished) {
+    report.outcome = Outcome::Stopped;
+    return false;
+  }
+  if (files.empty()) {
+    ui_.Inform(Tr(TextId::WorkFolderEmpty));
+    report.outcome = Outcome::Empty;
+    return false;
+  }
+  return true;
 }
 
 void CWorkFolder::Save() {
@@ -232,15 +241,7 @@ WorkFolderReport CWorkFolder::Encrypt() {
   }
   ui_.Progress(0, 0, Tr(TextId::EncryptInProgress));
   std::vector<fs::path> files;
-  if (!Collect(files, report)) {
-    report.outcome = Outcome::Stopped;
-    return report;
-  }
-  if (files.empty()) {
-    ui_.Inform(Tr(TextId::WorkFolderEmpty));
-    report.outcome = Outcome::Empty;
-    return report;
-  }
+  if (!Collect(files, report)) return report;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [this](const fs::path& f) {
                                return IsContainer(f) || IsPrivateKey(f) || SameFile(f, setup_.publicKey);
@@ -311,15 +312,7 @@ WorkFolderReport CWorkFolder::Decrypt() {
 
   ui_.Progress(0, 0, Tr(TextId::DecryptInProgress));
   std::vector<fs::path> files;
-  if (!Collect(files, report)) {
-    report.outcome = Outcome::Stopped;
-    return report;
-  }
-  if (files.empty()) {
-    ui_.Inform(Tr(TextId::WorkFolderEmpty));
-    report.outcome = Outcome::Empty;
-    return report;
-  }
+  if (!Collect(files, report)) return report;
   if (settings_.inquireUSB == 1 && !ui_.AskYesNo(Tr(TextId::AskDecryptOnUsbConnected))) {
     report.outcome = Outcome::Declined;
     return report;

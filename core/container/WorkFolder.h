@@ -139,7 +139,8 @@ class CWorkFolder {
   WorkFolderReport Decrypt();
   // Whether the folder exists; reports a missing one once until it is found again.
   bool FolderThere();
-  // Collects the folder; false when the walk was stopped.
+  // Collects the folder; false, with the outcome set, when the walk was stopped (Stopped) or
+  // found nothing (Empty, after telling the user).
   bool Collect(std::vector<std::filesystem::path>& files, WorkFolderReport& report);
   void TakeOutUnusable(std::vector<std::filesystem::path>& files, WorkFolderReport& report);
   void Save();
