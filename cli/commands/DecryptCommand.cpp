@@ -104,14 +104,7 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
 
   CTerminalUserInterface& ui = context.Ui();
   fs::path outFolder;
-  if (parser.Has("--out")) {
-    outFolder = parser.Value("--out");
-    std::error_code ec;
-    if (outFolder.empty() || !fs::is_directory(outFolder, ec)) {
-      ui.Error(TrFormat(TextId::FolderNotFound, outFolder.string().c_str()));
-      return kExitFailure;
-    }
-  }
+  if (!TakeOutFolder(context, parser, outFolder)) return kExitFailure;
 
   // Files named on the command line are taken as they are; folders give their ".zqf" files.
   CollectedInputs inputs;

@@ -86,6 +86,15 @@ bool FindSelfAuthKey(CKeyManager& keys, ResolvedRecipient& out) {
 
 }  // namespace
 
+bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, fs::path& folder) {
+  folder.clear();
+  if (!parser.Has("--out")) return true;
+  folder = parser.Value("--out");
+  if (!folder.empty() && IsFolder(folder)) return true;
+  context.Ui().Error(TrFormat(TextId::FolderNotFound, folder.string().c_str()));
+  return false;
+}
+
 bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths, CollectedInputs& out) {
   for (const std::string& text : paths) {
     const fs::path path(text);
@@ -173,14 +182,7 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
 
   CTerminalUserInterface& ui = context.Ui();
   fs::path outFolder;
-  if (parser.Has("--out")) {
-    outFolder = parser.Value("--out");
-    std::error_code ec;
-    if (outFolder.empty() || !fs::is_directory(outFolder, ec)) {
-      ui.Error(TrFormat(TextId::FolderNotFound, outFolder.string().c_str()));
-      return kExitFailure;
-    }
-  }
+  if (!TakeOutFolder(context, parser, outFolder)) return kExitFailure;
 
   CKeyStoreSession session(context);
   const int opened = session.OpenSelected();

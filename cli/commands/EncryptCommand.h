@@ -14,6 +14,7 @@
 
 namespace sorvane::cli {
 
+class CArgumentParser;
 class CCliContext;
 
 class CEncryptCommand : public ICommand {
@@ -27,6 +28,10 @@ class CEncryptCommand : public ICommand {
   // y), as the option dialogs offer them; nullopt for anything else.
   static std::optional<uint32_t> ParseLimit(const std::string& text);
 };
+
+// The --out folder of encrypt and decrypt: empty without the option; false after a message
+// when the option names no existing folder.
+bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, std::filesystem::path& folder);
 
 // The files named on the command line, folders walked recursively (symbolic links neither
 // listed nor followed). fromFolder tells which files a folder walk found. False after a
