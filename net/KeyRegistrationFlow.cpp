@@ -52,15 +52,18 @@ CKeyRegistrationFlow::CKeyRegistrationFlow(IUserInterface& ui, IPasswordPrompt& 
                                            IServicePollTimer& timer, const ServiceSettings& settings)
     : ui_(ui), prompt_(prompt), timer_(timer), settings_(settings) {}
 
+bool CKeyRegistrationFlow::KeyFileUsable(const std::filesystem::path& publicKeyFile) {
+  if (KeyFileReadable(publicKeyFile)) return true;
+  ui_.ShowMessage(TrFormat(TextId::ServiceOwnPublicKeyUnreadable, publicKeyFile.string().c_str()),
+                  MessageKind::Error);
+  return false;
+}
+
 KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(const std::string& mailAddress,
                                                               const std::filesystem::path& publicKeyFile) {
   // The status query would otherwise go out with an empty key text and the registration
   // would stop short without a word.
-  if (!KeyFileReadable(publicKeyFile)) {
-    ui_.ShowMessage(TrFormat(TextId::ServiceOwnPublicKeyUnreadable, publicKeyFile.string().c_str()),
-                    MessageKind::Error);
-    return KeyRegistrationOutcome::KeyFileUnreadable;
-  }
+  if (!KeyFileUsable(publicKeyFile)) return KeyRegistrationOutcome::KeyFileUnreadable;
 
   CServiceJob job(ui_, settings_);
   bool refused = false;
@@ -112,11 +115,7 @@ KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(const std::string&
 KeyRegistrationOutcome CKeyRegistrationFlow::Register(const std::string& mailAddress,
                                                       const std::string& password,
                                                       const std::filesystem::path& publicKeyFile) {
-  if (!KeyFileReadable(publicKeyFile)) {
-    ui_.ShowMessage(TrFormat(TextId::ServiceOwnPublicKeyUnreadable, publicKeyFile.string().c_str()),
-                    MessageKind::Error);
-    return KeyRegistrationOutcome::KeyFileUnreadable;
-  }
+  if (!KeyFileUsable(publicKeyFile)) return KeyRegistrationOutcome::KeyFileUnreadable;
   CServiceJob job(ui_, settings_);
   return RegisterWith(ui_, timer_, job, mailAddress, password, publicKeyFile, lastRegistration_);
 }

@@ -61,6 +61,9 @@ class CKeyRegistrationFlow {
                                    const std::string& modulusText, long keyCreationTime);
 
  private:
+  // Whether the public-key file can be read as a key; tells the user when it cannot.
+  bool KeyFileUsable(const std::filesystem::path& publicKeyFile);
+
   IUserInterface& ui_;
   IPasswordPrompt& prompt_;
   IServicePollTimer& timer_;
