@@ -264,6 +264,20 @@ void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine, bool 
   SetFileCounters(state, wall, cpu, bytes);
 }
 
+// Reads the input file through one work-buffer-sized buffer, applies transform to each chunk and
+// writes it; returns the bytes written.
+template <typename Transform>
+uint64_t CopyThrough(std::FILE* in, std::FILE* out, std::vector<uint8_t>& buffer, Transform transform) {
+  uint64_t total = 0;
+  for (;;) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got == 0) break;
+    transform(buffer.data(), got);
+    total += std::fwrite(buffer.data(), 1, got, out);
+  }
+  return total;
+}
+
 void BM_PlainLoopStream(benchmark::State& state) {
   Files();
   std::vector<uint8_t> buffer(CStreamCipher::kWorkBufferSize);
@@ -273,14 +287,7 @@ void BM_PlainLoopStream(benchmark::State& state) {
     PlainInitialState(s);
     const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
-      uint64_t total = 0;
-      for (;;) {
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got == 0) break;
-        PlainLoop(s, buffer.data(), got);
-        total += std::fwrite(buffer.data(), 1, got, out);
-      }
-      return total;
+      return CopyThrough(in, out, buffer, [&](uint8_t* data, size_t count) { PlainLoop(s, data, count); });
     });
     timer.Stop(state, wall, cpu);
   }
@@ -294,13 +301,7 @@ void BM_CopyStream(benchmark::State& state) {
   for (auto _ : state) {
     const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
-      uint64_t total = 0;
-      for (;;) {
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got == 0) break;
-        total += std::fwrite(buffer.data(), 1, got, out);
-      }
-      return total;
+      return CopyThrough(in, out, buffer, [](uint8_t*, size_t) {});
     });
     timer.Stop(state, wall, cpu);
   }
