@@ -70,6 +70,18 @@ CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, cons
   return WaitCli(StartCli(args, scratch, launch), scratch);
 }
 
+void ExpectRefusal(const std::vector<std::string>& args, const TempDir& scratch, int exitCode,
+                   const std::string& errorPart) {
+  std::vector<std::string> all{"--lang", "en"};
+  all.insert(all.end(), args.begin(), args.end());
+  const CliRun run = RunCli(all, scratch);
+  std::string shown;
+  for (const auto& a : all) shown += a + " ";
+  EXPECT_EQ(run.exitCode, exitCode) << shown << "\n" << run.err;
+  EXPECT_TRUE(Contains(run.err, errorPart)) << shown << "\n" << run.err;
+  EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
+}
+
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> Lines(const std::string& text) {

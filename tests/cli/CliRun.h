@@ -33,6 +33,11 @@ CliRun WaitCli(int pid, const TempDir& scratch);
 // The environment of this process with launch's changes, as "NAME=value" strings.
 std::vector<std::string> ChildEnvironment(const CliLaunch& launch);
 
+// Runs the program in English with args and expects a refusal: exit code exitCode, errorPart
+// in standard error, nothing on standard output.
+void ExpectRefusal(const std::vector<std::string>& args, const TempDir& scratch, int exitCode,
+                   const std::string& errorPart);
+
 bool Contains(const std::string& text, const std::string& part);
 // The text's lines without their line ends.
 std::vector<std::string> Lines(const std::string& text);

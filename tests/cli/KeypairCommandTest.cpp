@@ -106,16 +106,7 @@ TEST(CliExitCodes, BadCommandLines) {
       {{"keypair", std::string(61, 'k'), "--dir", dir}, 2, "1 to 60 bytes"},
       {{"keypair", "a", "--dir", dir + "/missing"}, 1, "does not exist"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> args{"--lang", "en"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(args, scratch);
-    std::string shown;
-    for (const auto& a : args) shown += a + " ";
-    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
-    EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
-    EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
-  }
+  for (const auto& c : cases) test::ExpectRefusal(c.args, scratch, c.exitCode, c.errorPart);
   // A 60-character name is accepted; nothing was written by the refused runs.
   EXPECT_TRUE(std::filesystem::is_empty(keys.path()));
   EXPECT_EQ(RunCli({"keypair", std::string(60, 'k'), "--dir", dir}, scratch).exitCode, 0);

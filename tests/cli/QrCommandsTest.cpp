@@ -387,16 +387,7 @@ TEST_F(CliQrShow, RefusalsWriteNothing) {
       {{"qr", "show", "--key", dir + "/good.vpub", "--email", "a@b", "--bmp", dir + "/no/such/folder.bmp"}, 1,
        "File open error"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> args{"--lang", "en"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(args, scratch);
-    std::string shown;
-    for (const auto& a : args) shown += a + " ";
-    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
-    EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
-    EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
-  }
+  for (const auto& c : cases) test::ExpectRefusal(c.args, scratch, c.exitCode, c.errorPart);
   EXPECT_EQ(std::distance(fs::directory_iterator(keys.path()), fs::directory_iterator()), 3);
 }
 
@@ -529,16 +520,7 @@ TEST(CliQrImport, BadCommandLinesAndInputs) {
       {{"qr", "import", huge, "--name", "x", "--dir", dir}, 1, "too large for a barcode reading"},
       {{"qr", "import", reading, "--name", "x", "--dir", dir + "/missing"}, 1, "does not exist"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> args{"--lang", "en"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliRun run = RunCli(args, scratch);
-    std::string shown;
-    for (const auto& a : args) shown += a + " ";
-    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
-    EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
-    EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
-  }
+  for (const auto& c : cases) test::ExpectRefusal(c.args, scratch, c.exitCode, c.errorPart);
   EXPECT_TRUE(fs::is_empty(keys.path()));
 }
 
