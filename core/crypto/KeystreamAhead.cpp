@@ -44,7 +44,6 @@ bool CKeystreamAhead::Start(const uint32_t* state, BlockLoop loop) {
   stopping_ = false;
   used_ = 0;
   blocksInLast_ = 0;
-  combined_ = false;
   for (Chunk& chunk : chunks_) chunk.ready = false;
   uint32_t first[kStateWords];
   std::memcpy(first, state, sizeof first);
@@ -96,7 +95,6 @@ void CKeystreamAhead::Combine(uint8_t* data, size_t length) {
   blocksInLast_ = (length + kBlockSize - 1) / kBlockSize;
   std::memcpy(lastStart_, chunk.startState, sizeof lastStart_);
   std::memcpy(lastEnd_, chunk.endState, sizeof lastEnd_);
-  combined_ = true;
   ++used_;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -107,7 +105,7 @@ void CKeystreamAhead::Combine(uint8_t* data, size_t length) {
 
 void CKeystreamAhead::Finish(uint32_t* state) {
   StopWorker();
-  if (combined_) {
+  if (used_ != 0) {
     if (blocksInLast_ == chunkBytes_ / kBlockSize) {
       std::memcpy(state, lastEnd_, sizeof lastEnd_);
     } else {
@@ -116,7 +114,7 @@ void CKeystreamAhead::Finish(uint32_t* state) {
       loop_(state, nullptr, chunks_[0].keystream.get(), blocksInLast_);
     }
   }
-  combined_ = false;
+  used_ = 0;
   Wipe();
 }
 

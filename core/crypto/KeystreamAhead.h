@@ -64,8 +64,7 @@ class CKeystreamAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> stopping_{false};  // set under the mutex; read by the worker between pieces
-  uint64_t used_ = 0;                  // chunks the caller has used
-  bool combined_ = false;              // a chunk was combined since Start
+  uint64_t used_ = 0;                  // chunks combined since Start
   size_t blocksInLast_ = 0;            // blocks used of the last chunk combined
   uint32_t lastStart_[kStateWords] = {};  // state before and after the last chunk combined
   uint32_t lastEnd_[kStateWords] = {};

@@ -99,8 +99,8 @@ TEST_F(ServiceJobTest, FailedConnectionCheckClosesAtTheNextPoll) {
   // The first tick after the result code became 1 closes the job.
   EXPECT_EQ(job.Poll(), Outcome::Watchdog);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{kNetworkDetail});
-  EXPECT_EQ(ui.lastDone, 1u);
-  EXPECT_EQ(ui.lastTotal, 3u);
+  ASSERT_FALSE(ui.progressSteps.empty());
+  EXPECT_EQ(ui.progressSteps.back(), (std::pair<uint64_t, uint64_t>{1, 3}));
 }
 
 TEST_F(ServiceJobTest, AccountCheckOutcomesAndTheWorkersMessages) {
@@ -129,7 +129,8 @@ TEST_F(ServiceJobTest, AccountCheckOutcomesAndTheWorkersMessages) {
     EXPECT_EQ(job.Run(timer), Outcome::Completed) << c.name;
     EXPECT_EQ(job.LoggedIn(), c.loggedIn) << c.name;
     EXPECT_EQ(caseUi.MessageTexts(), c.messages) << c.name;
-    EXPECT_EQ(caseUi.lastTotal, 2u) << c.name;
+    ASSERT_FALSE(caseUi.progressSteps.empty()) << c.name;
+    EXPECT_EQ(caseUi.progressSteps.back().second, 2u) << c.name;
   }
 }
 

@@ -52,8 +52,6 @@ std::optional<std::filesystem::path> RecordingUserInterface::ChooseFile(const Fi
 }
 
 void RecordingUserInterface::Progress(uint64_t done, uint64_t total, const std::string& status) {
-  lastDone = done;
-  lastTotal = total;
   progressSteps.emplace_back(done, total);
   if (progressTexts.empty() || progressTexts.back() != status) progressTexts.push_back(status);
 }

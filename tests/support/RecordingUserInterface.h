@@ -40,7 +40,6 @@ class RecordingUserInterface : public IUserInterface {
   std::vector<std::string> questions;  // AskYesNo and AskChoice texts
   std::vector<std::string> progressTexts;
   std::vector<std::pair<uint64_t, uint64_t>> progressSteps;  // done, total of every report
-  uint64_t lastDone = 0, lastTotal = 0;
 
   // Texts of all messages, for assertions.
   std::vector<std::string> MessageTexts() const;
