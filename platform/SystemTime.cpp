@@ -48,7 +48,7 @@ SYSTEMTIME SystemTimeFromTimeT(std::time_t t, uint16_t milliseconds) {
   return st;
 }
 
-std::time_t TimeTFromSystemTime(const SYSTEMTIME& st) {
+std::tm TmFromSystemTime(const SYSTEMTIME& st) {
   std::tm tm{};
   tm.tm_year = st.wYear - 1900;
   tm.tm_mon = st.wMonth - 1;
@@ -57,6 +57,11 @@ std::time_t TimeTFromSystemTime(const SYSTEMTIME& st) {
   tm.tm_min = st.wMinute;
   tm.tm_sec = st.wSecond;
   tm.tm_isdst = -1;
+  return tm;
+}
+
+std::time_t TimeTFromSystemTime(const SYSTEMTIME& st) {
+  std::tm tm = TmFromSystemTime(st);
   return std::mktime(&tm);
 }
 

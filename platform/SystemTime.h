@@ -32,6 +32,8 @@ SYSTEMTIME SystemTimeFromTimeT(std::time_t t, uint16_t milliseconds = 0);
 // Calendar seconds of a local SYSTEMTIME (mktime with the daylight flag left to the C
 // library); milliseconds ignored. Day of week is ignored and recomputed by mktime.
 std::time_t TimeTFromSystemTime(const SYSTEMTIME& st);
+// The calendar fields of st (no weekday or day of the year; daylight saving left to the library).
+std::tm TmFromSystemTime(const SYSTEMTIME& st);
 // A record with its day of week recomputed from year, month and day.
 SYSTEMTIME Normalized(const SYSTEMTIME& st);
 

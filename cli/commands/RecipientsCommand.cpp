@@ -12,6 +12,7 @@
 #include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/RecipientListEditor.h"
+#include "platform/SystemTime.h"
 
 namespace sorvane::cli {
 namespace {
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 // A time of a list column in the catalogue's strftime format; empty for "no time".
 std::string TimeText(const SYSTEMTIME& time, TextId format) {
   if (time.IsZero()) return std::string();
-  std::tm fields{};
-  fields.tm_year = time.wYear - 1900;
-  fields.tm_mon = time.wMonth - 1;
-  fields.tm_mday = time.wDay;
-  fields.tm_hour = time.wHour;
-  fields.tm_min = time.wMinute;
-  fields.tm_sec = time.wSecond;
+  const std::tm fields = TmFromSystemTime(time);
   char text[64];
   const size_t length = std::strftime(text, sizeof text, Tr(format), &fields);
   return std::string(text, length);
