@@ -77,18 +77,9 @@ int ReadOwnKeys(CCliContext& context, const CKeyManager& keys, OwnKeys& own) {
 
 int SelectedOwnKeys(CCliContext& context, OwnKeys& own) {
   CKeyStoreSession session(context);
-  const int loaded = session.Load();
+  const int loaded = session.LoadKeyPair();
   if (loaded != kExitSuccess) return loaded;
-  CKeyManager& keys = session.Keys();
-  if (!keys.HasOwnPublicKey()) {
-    context.Ui().Warn(Tr(TextId::NoKeySetYet));
-    return kExitFailure;
-  }
-  if (keys.CheckKeyPairFiles() == 0) {
-    context.Ui().Error(Tr(TextId::SelectedKeyPairDamaged));
-    return kExitFailure;
-  }
-  return ReadOwnKeys(context, keys, own);
+  return ReadOwnKeys(context, session.Keys(), own);
 }
 
 std::string CDecryptCommand::Summary() const { return Tr(TextId::CliDecryptSummary); }

@@ -22,7 +22,7 @@ int CKeyStoreSession::Load() {
   return kExitSuccess;
 }
 
-int CKeyStoreSession::OpenSelected() {
+int CKeyStoreSession::LoadKeyPair() {
   const int loaded = Load();
   if (loaded != kExitSuccess) return loaded;
   if (!keys_.HasOwnPublicKey()) {
@@ -33,6 +33,12 @@ int CKeyStoreSession::OpenSelected() {
     context_.Ui().Error(Tr(TextId::SelectedKeyPairDamaged));
     return kExitFailure;
   }
+  return kExitSuccess;
+}
+
+int CKeyStoreSession::OpenSelected() {
+  const int loaded = LoadKeyPair();
+  if (loaded != kExitSuccess) return loaded;
   if (keys_.SelectKeyFolder(keys_.KeyName()) == CKeyManager::kFolderCannotCreate) {
     context_.Ui().Error(TrFormat(TextId::KeySetListFolderFailed, keys_.KeyListFolder().string().c_str()));
     return kExitFailure;

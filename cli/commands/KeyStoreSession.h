@@ -19,9 +19,13 @@ class CKeyStoreSession {
   // pair they select (no folder is opened). kExitSuccess, or the exit code after a report.
   int Load();
 
-  // Load(), then requires a selected key pair whose two files are well formed and opens its
-  // key list folder as the program does at start-up (a missing or empty one is set up from
-  // the older layout). kExitSuccess, or the exit code after a report.
+  // Load(), then requires a selected key pair whose two files are well formed. kExitSuccess,
+  // or the exit code after a report.
+  int LoadKeyPair();
+
+  // LoadKeyPair(), then opens the pair's key list folder as the program does at start-up (a
+  // missing or empty one is set up from the older layout). kExitSuccess, or the exit code
+  // after a report.
   int OpenSelected();
 
   CKeyManager& Keys() { return keys_; }
