@@ -18,6 +18,13 @@ inline constexpr uint8_t kIdentityConstant[kIdentityConstantSize] = {
 // 2^20.
 inline constexpr uint32_t kKeyTagKey[8] = {0x3A5C1, 0x8E27D, 0x1F4B9, 0xC6D03,
                                            0x5B8E7, 0x0D2F5, 0xA7193, 0x64C2B};
+constexpr bool KeyTagKeyWordsBelow2To20() {
+  for (uint32_t word : kKeyTagKey) {
+    if (word >= (1u << 20)) return false;
+  }
+  return true;
+}
+static_assert(KeyTagKeyWordsBelow2To20(), "key tag key words are below 2^20");
 
 // Size of the machine-value buffer that the creator token digests.
 inline constexpr size_t kCreatorBufferSize = 256;

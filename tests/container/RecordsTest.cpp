@@ -366,10 +366,6 @@ TEST(KeyIdentityDigest, RefusesFilesThatDoNotHoldTheBytes) {
   EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), 3));
 }
 
-TEST(FixedValues, KeyTagKeyWordsAreBelow2To20) {
-  for (uint32_t w : fixed::kKeyTagKey) EXPECT_LT(w, 1u << 20);
-}
-
 TEST(KeyTag, IsTheFingerprintOfTheBlobEncipheredOnceUnderTheFixedKey) {
   const std::vector<uint8_t> blob(148, 0x42);
   CStreamCipher cipher;
