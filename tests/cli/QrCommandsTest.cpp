@@ -23,6 +23,7 @@
 #include "platform/CodePage932.h"
 #include "platform/LittleEndian.h"
 #include "tests/cli/CliRun.h"
+#include "tests/qr/ZbarReader.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane {
@@ -36,6 +37,8 @@ using test::Lines;
 using test::ReadAll;
 using test::RunCli;
 using test::TempDir;
+using test::ZbarAvailable;
+using test::ZbarDecodeFile;
 
 void WriteText(const fs::path& file, const std::string& text) {
   test::WriteAll(file, std::vector<uint8_t>(text.begin(), text.end()));
@@ -105,23 +108,6 @@ std::string ExpectedContent(const std::string& url) {
 }
 
 // -------------------------------------------------------------------------------- reading back
-
-bool ZbarAvailable() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
-
-// What zbarimg reads from an image file, as raw bytes; nullopt when it finds no symbol.
-std::optional<std::string> ZbarDecodeFile(const fs::path& image) {
-  const std::string command = "zbarimg --quiet --raw -Sbinary -Sdisable -Sqrcode.enable '" + image.string() +
-                              "' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return output;
-}
 
 using Matrix = std::vector<std::vector<bool>>;  // [row][column], true = dark
 

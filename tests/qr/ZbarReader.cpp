@@ -58,6 +58,10 @@ std::optional<std::string> ZbarDecode(const CQrCode& code, int scale,
       out.write(row.data(), static_cast<std::streamsize>(row.size()));
     }
   }
+  return ZbarDecodeFile(image);
+}
+
+std::optional<std::string> ZbarDecodeFile(const std::filesystem::path& image) {
   // -Sbinary: the decoded bytes exactly as the symbol carries them, no charset guessing.
   const std::string command = FindInPath(kZbarPath) + " --quiet --raw -Sbinary -Sdisable -Sqrcode.enable '" +
                               image.string() + "' 2>/dev/null";

@@ -2,6 +2,7 @@
 // Reads QR symbols back with zbar's command-line reader (an independent decoder), so the
 // encoder is checked against a real reader rather than against itself.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@ namespace sorvane::test {
 
 // Whether zbarimg can be run.
 bool ZbarAvailable();
+
+// What zbarimg reads from an image file, as raw bytes; nullopt when it finds no symbol.
+std::optional<std::string> ZbarDecodeFile(const std::filesystem::path& image);
 
 // Writes the symbol as a grey-scale image (quiet zone of 4 modules, `scale` pixels per module)
 // and returns what zbarimg decoded, with its output charset set to raw bytes; nullopt when
