@@ -1,6 +1,6 @@
 #include "backup/BackupMail.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

@@ -1,6 +1,6 @@
 #include "backup/HalfKeyFile.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "backup/SecretFile.h"
 #include "platform/LittleEndian.h"
 

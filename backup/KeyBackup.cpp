@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/Settings.h"
+#include "texts/Catalogue.h"
+#include "settings/Settings.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyHalves.h"

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "backup/HalfKeyPaths.h"
 
 namespace sorvane {

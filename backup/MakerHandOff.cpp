@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/container/EncryptionJob.h"
-#include "core/container/SecureDelete.h"
+#include "core/files/SecureDelete.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "net/MapiMail.h"
 #include "platform/PathQueries.h"

@@ -1,6 +1,6 @@
 #include "cli/ArgumentParser.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 

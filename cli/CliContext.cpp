@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/Command.h"
 #include "platform/AppFolder.h"
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/CommandRegistry.h"
 
 namespace sorvane::cli {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {

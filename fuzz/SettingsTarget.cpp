@@ -1,6 +1,6 @@
 // Settings ("Values.dat"): what was read survives a save, and a second save changes nothing.
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace sorvane::fuzz {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/KeyHexText.h"
 #include "net/ServiceClient.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "platform/PathQueries.h"
 

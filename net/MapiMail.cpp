@@ -1,6 +1,6 @@
 #include "net/MapiMail.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "net/ChildProcess.h"
 #include "net/MailDraft.h"
 

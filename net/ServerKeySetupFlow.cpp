@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceJob.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/ServicePollTimer.h"
 

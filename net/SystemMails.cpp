@@ -1,6 +1,6 @@
 #include "net/SystemMails.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "net/MapiMail.h"
 
 namespace sorvane {

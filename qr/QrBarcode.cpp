@@ -1,6 +1,6 @@
 #include "qr/QrBarcode.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "platform/CodePage932.h"
 
 namespace sorvane {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "platform/StagedFile.h"
 

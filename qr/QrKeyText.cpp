@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "platform/StagedFile.h"
 

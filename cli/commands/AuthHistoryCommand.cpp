@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"

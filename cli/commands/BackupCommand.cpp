@@ -5,8 +5,8 @@
 #include <optional>
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/SettingsStore.h"
+#include "texts/Catalogue.h"
+#include "settings/SettingsStore.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyBackup.h"
 #include "backup/KeyRepair.h"

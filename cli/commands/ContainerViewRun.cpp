@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/DecryptCommand.h"

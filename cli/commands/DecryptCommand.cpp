@@ -3,7 +3,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/EncryptCommand.h"
@@ -11,7 +11,7 @@
 #include "core/container/DecryptionJob.h"
 #include "core/container/OwnKeys.h"
 #include "core/keystore/KeyManager.h"
-#include "core/keystore/KeyStoreSenderDirectory.h"
+#include "core/container/KeyStoreSenderDirectory.h"
 
 namespace sorvane::cli {
 namespace {

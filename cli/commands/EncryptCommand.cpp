@@ -4,16 +4,16 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"
 #include "cli/commands/MailCommand.h"
 #include "core/container/EncryptionJob.h"
-#include "core/container/FolderCollector.h"
+#include "core/files/FolderCollector.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyManager.h"
-#include "core/keystore/KeyStoreAddressees.h"
+#include "core/container/KeyStoreAddressees.h"
 #include "platform/PathQueries.h"
 
 namespace sorvane::cli {

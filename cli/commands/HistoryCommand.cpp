@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ContainerViewRun.h"
 #include "core/container/HistoryView.h"

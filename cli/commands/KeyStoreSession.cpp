@@ -1,6 +1,6 @@
 #include "cli/commands/KeyStoreSession.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
 #include "core/keystore/KeyStoreSettings.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "core/keystore/KeyManager.h"
 
 namespace sorvane::cli {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/crypto/KeyPairMaker.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ServiceCommand.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ServiceCommand.h"

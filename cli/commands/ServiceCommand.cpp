@@ -9,9 +9,9 @@
 #include <optional>
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/KeyPaths.h"
-#include "app/settings/SettingsStore.h"
+#include "texts/Catalogue.h"
+#include "settings/KeyPaths.h"
+#include "settings/SettingsStore.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"

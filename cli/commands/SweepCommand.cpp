@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"

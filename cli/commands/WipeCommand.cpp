@@ -4,11 +4,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "core/container/FolderCollector.h"
-#include "core/container/SecureDelete.h"
+#include "core/files/FolderCollector.h"
+#include "core/files/SecureDelete.h"
 
 namespace sorvane::cli {
 namespace {

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/KeyStoreSession.h"
 #include "core/container/WorkFolder.h"
-#include "core/keystore/KeyStoreSenderDirectory.h"
+#include "core/container/KeyStoreSenderDirectory.h"
 #include "platform/AppFolder.h"
 
 namespace sorvane::cli {

@@ -1,6 +1,6 @@
 #include "core/container/AddresseeView.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/container/OwnKeys.h"
 
 namespace sorvane {

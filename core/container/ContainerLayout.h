@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SlotRecord.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/OwnKeys.h"
-#include "core/container/SecureDelete.h"
+#include "core/files/SecureDelete.h"
 #include "core/crypto/SlotTable.h"
 #include "platform/Clock.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/container/FixedValues.h"
+#include "core/keystore/FixedValues.h"
 #include "core/crypto/SHA.h"
 #include "platform/LittleEndian.h"
 

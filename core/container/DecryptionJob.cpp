@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/BodyChunks.h"
@@ -15,11 +15,11 @@
 #include "core/container/CreatorToken.h"
 #include "core/container/JobProgress.h"
 #include "core/container/KeyFileAddressees.h"
-#include "core/container/KeyTag.h"
+#include "core/keystore/KeyTag.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/PendingOutput.h"
-#include "core/container/SecureDelete.h"
+#include "core/files/SecureDelete.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SessionKey.h"
 #include "core/container/SlotRecord.h"

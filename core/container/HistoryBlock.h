@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/container/ContainerText.h"
 #include "platform/SystemTime.h"
 

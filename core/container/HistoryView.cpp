@@ -1,6 +1,6 @@
 #include "core/container/HistoryView.h"
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/container/HistoryBlock.h"
 #include "core/container/OwnKeys.h"
 

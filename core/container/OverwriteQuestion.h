@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

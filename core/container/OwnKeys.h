@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/container/KeyIdentityDigest.h"
+#include "core/keystore/KeyIdentityDigest.h"
 
 namespace sorvane {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/container/KeyIdentityDigest.h"
+#include "core/keystore/KeyIdentityDigest.h"
 
 namespace sorvane {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/container/KeyIdentityDigest.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "platform/SystemTime.h"
 
 namespace sorvane {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/UserInterface.h"
 #include "core/container/HistoryView.h"
 #include "core/container/OwnKeys.h"

@@ -4,15 +4,15 @@
 #include <cctype>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/Settings.h"
+#include "texts/Catalogue.h"
+#include "settings/Settings.h"
 #include "core/common/UserInterface.h"
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
 #include "core/container/JobProgress.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/RecipientKey.h"
-#include "core/container/SecureDelete.h"
+#include "core/files/SecureDelete.h"
 #include "platform/FileProbe.h"
 
 namespace sorvane {

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/container/FolderCollector.h"
+#include "core/files/FolderCollector.h"
 
 namespace sorvane {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

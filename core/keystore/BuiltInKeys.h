@@ -3,7 +3,7 @@
 // 346), each a 152-byte public key file. 343 is the maker's support key, which the program
 // writes into the application folder as "quillmark_cl.vpub"; the encryption and backup code
 // say what the others are for. The fixed values mixed into identity digests and key tags are
-// in core/container/FixedValues.h.
+// in core/keystore/FixedValues.h.
 //
 // A built-in key can be replaced for the running process (tests, or a test installation
 // configured to use the test-only maker key, whose private half they hold).

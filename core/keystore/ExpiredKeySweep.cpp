@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/catalogue/Catalogue.h"
-#include "core/container/SecureDelete.h"
+#include "texts/Catalogue.h"
+#include "core/files/SecureDelete.h"
 #include "core/keystore/KeyManager.h"
 #include "platform/Clock.h"
 

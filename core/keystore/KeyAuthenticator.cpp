@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
-#include "core/container/KeyIdentityDigest.h"
-#include "core/container/SecureDelete.h"
+#include "core/keystore/KeyIdentityDigest.h"
+#include "core/files/SecureDelete.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/ProviderKey.h"
 #include "core/crypto/SHA.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/settings/KeyPaths.h"  // KeyBaseName: a key file's name up to its last "."
+#include "settings/KeyPaths.h"  // KeyBaseName: a key file's name up to its last "."
 
 namespace sorvane {
 

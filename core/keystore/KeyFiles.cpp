@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/settings/AtomicFile.h"
+#include "settings/AtomicFile.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/KeyBlob.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
-#include "core/container/FolderCollector.h"
-#include "core/container/KeyTag.h"
-#include "core/container/SecureDelete.h"
+#include "texts/Catalogue.h"
+#include "core/files/FolderCollector.h"
+#include "core/keystore/KeyTag.h"
+#include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"

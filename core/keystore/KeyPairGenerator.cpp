@@ -3,7 +3,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"

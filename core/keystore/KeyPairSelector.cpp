@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/SettingsStore.h"
+#include "texts/Catalogue.h"
+#include "settings/SettingsStore.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/keystore/KeyFileLayout.h"

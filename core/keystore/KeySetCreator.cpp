@@ -3,8 +3,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
-#include "app/settings/SettingsStore.h"
+#include "texts/Catalogue.h"
+#include "settings/SettingsStore.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "core/keystore/KeyFileLayout.h"

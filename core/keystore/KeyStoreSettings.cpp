@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/settings/KeyPaths.h"
+#include "settings/KeyPaths.h"
 #include "core/keystore/KeyFileNames.h"
 #include "core/keystore/KeyManager.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/settings/Settings.h"
+#include "settings/Settings.h"
 
 namespace sorvane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "core/keystore/KeyManager.h"
 
 namespace sorvane {

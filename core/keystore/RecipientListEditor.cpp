@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/catalogue/Catalogue.h"
-#include "core/container/SecureDelete.h"
+#include "texts/Catalogue.h"
+#include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyAuthenticator.h"

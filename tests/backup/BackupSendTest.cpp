@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/KeyBackup.h"
 #include "backup/KeyHalves.h"
@@ -38,10 +38,8 @@ using test::RecordingUserInterface;
 using test::TempDir;
 using test::WriteAll;
 
-// The test-only maker key pair of the key store tests (lexically: tests/<area>/data -> tests).
-fs::path KeystoreData() {
-  return fs::path(SORVANE_TEST_DATA).parent_path().parent_path() / "keystore" / "data";
-}
+// The test-only maker key pair of the key store tests.
+fs::path KeystoreData() { return fs::path(SORVANE_TESTS_ROOT) / "core" / "keystore" / "data"; }
 
 const fs::path kTestMakerPublic =
     KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpub";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyHalves.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"

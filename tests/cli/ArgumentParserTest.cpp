@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 
 namespace sorvane::cli {

@@ -35,10 +35,8 @@ using test::ValuesAfter;
 using test::WriteAll;
 using test::WriteMailRecorder;
 
-// The test-only maker key pair of the key store tests (lexically: tests/<area>/data -> tests).
-fs::path KeystoreData() {
-  return fs::path(SORVANE_TEST_DATA).parent_path().parent_path() / "keystore" / "data";
-}
+// The test-only maker key pair of the key store tests.
+fs::path KeystoreData() { return fs::path(SORVANE_TESTS_ROOT) / "core" / "keystore" / "data"; }
 
 const fs::path kTestMakerPublic = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpub";
 const fs::path kTestMakerPrivate = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpri";

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "cli/TerminalUserInterface.h"
 
 namespace sorvane::cli {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/AppFolder.h"
 #include "platform/FileProbe.h"
 #include "tests/cli/CliRun.h"

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "net/MailDraft.h"
 #include "net/MapiMail.h"
 #include "net/SystemMails.h"

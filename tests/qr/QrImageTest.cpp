@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/Catalogue.h"
+#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "qr/QrImage.h"
 #include "tests/support/RecordingUserInterface.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings/KeyPaths.h"
+#include "settings/KeyPaths.h"
 
 namespace sorvane {
 namespace {

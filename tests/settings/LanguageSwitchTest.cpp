@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/settings/LanguageSwitch.h"
-#include "app/settings/SettingsStore.h"
+#include "settings/LanguageSwitch.h"
+#include "settings/SettingsStore.h"
 
 namespace sorvane {
 namespace {

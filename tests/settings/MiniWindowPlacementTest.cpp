@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/settings/MiniWindowPlacement.h"
-#include "app/settings/SettingsStore.h"
+#include "settings/MiniWindowPlacement.h"
+#include "settings/SettingsStore.h"
 
 namespace sorvane {
 namespace {

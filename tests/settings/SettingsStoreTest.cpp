@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/CodePage932.h"
 #include "platform/RandomSource.h"
 #include "tests/support/TempDir.h"

@@ -1,0 +1,171 @@
+#include "settings/IniDocument.h"
+
+namespace sorvane {
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+  size_t begin = 0;
+  size_t end = s.size();
+  while (begin < end && IsBlank(s[begin])) ++begin;
+  while (end > begin && IsBlank(s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// Lead byte of a code page 932 double-byte character.
+bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The name of a section header line, or nullopt when the line is no header.
+std::optional<std::string> HeaderName(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty() || t[0] != '[') return std::nullopt;
+  for (size_t i = 1; i < t.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == ']') return Trim(t.substr(1, i - 1));
+    if (IsCp932Lead(c)) ++i;  // skip the trail byte, which may look like ']'
+  }
+  return Trim(t.substr(1));  // no closing bracket: the rest names the section
+}
+
+// The key name of a key line, or nullopt for comments, blank lines and lines without '='.
+// ('=' never occurs as a trail byte of a double-byte character.)
+std::optional<std::string> KeyName(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return std::nullopt;
+  const size_t eq = t.find('=');
+  if (eq == npos) return std::nullopt;
+  return Trim(t.substr(0, eq));
+}
+
+std::string ValueOf(const std::string& text) {
+  const size_t eq = text.find('=');
+  std::string v = Trim(text.substr(eq + 1));
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::string Quoted(const std::string& value) {
+  const bool blankEdge = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoteEdge = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  return (blankEdge || quoteEdge) ? "\"" + value + "\"" : value;
+}
+
+}  // namespace
+
+IniDocument::IniDocument(const std::string& bytes) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t nl = bytes.find('\n', pos);
+    Line line;
+    if (nl == npos) {
+      line.text = bytes.substr(pos);
+      pos = bytes.size();
+    } else {
+      size_t end = nl;
+      if (end > pos && bytes[end - 1] == '\r') --end;
+      line.text = bytes.substr(pos, end - pos);
+      line.eol = bytes.substr(end, nl + 1 - end);
+      pos = nl + 1;
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::string IniDocument::Serialize() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    out += line.text;
+    out += line.eol;
+  }
+  return out;
+}
+
+std::string IniDocument::DefaultEol() const {
+  for (const Line& line : lines_) {
+    if (!line.eol.empty()) return line.eol;
+  }
+  return "\n";
+}
+
+size_t IniDocument::FindSection(const std::string& section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const auto name = HeaderName(lines_[i].text);
+    if (name && EqualsNoCase(*name, section)) return i;
+  }
+  return npos;
+}
+
+size_t IniDocument::SectionEnd(size_t header) const {
+  size_t i = header + 1;
+  while (i < lines_.size() && !HeaderName(lines_[i].text)) ++i;
+  return i;
+}
+
+size_t IniDocument::FindKey(size_t header, const std::string& key) const {
+  const size_t end = SectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i) {
+    const auto name = KeyName(lines_[i].text);
+    if (name && EqualsNoCase(*name, key)) return i;
+  }
+  return npos;
+}
+
+std::optional<std::string> IniDocument::Get(const std::string& section,
+                                            const std::string& key) const {
+  const size_t header = FindSection(section);
+  if (header == npos) return std::nullopt;
+  const size_t at = FindKey(header, key);
+  if (at == npos) return std::nullopt;
+  return ValueOf(lines_[at].text);
+}
+
+void IniDocument::Set(const std::string& section, const std::string& key,
+                      const std::string& value) {
+  const std::string text = key + "=" + Quoted(value);
+  const std::string eol = DefaultEol();
+  size_t header = FindSection(section);
+  if (header == npos) {
+    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
+    lines_.push_back(Line{"[" + section + "]", eol});
+    lines_.push_back(Line{text, eol});
+    return;
+  }
+  const size_t at = FindKey(header, key);
+  if (at != npos) {
+    lines_[at].text = text;
+    return;
+  }
+  // After the section's last key line, so that trailing blank lines and comments stay between
+  // this section and the next.
+  size_t insertAt = header + 1;
+  const size_t end = SectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i) {
+    if (KeyName(lines_[i].text)) insertAt = i + 1;
+  }
+  if (lines_[insertAt - 1].eol.empty()) lines_[insertAt - 1].eol = eol;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{text, eol});
+}
+
+bool IniDocument::Remove(const std::string& section, const std::string& key) {
+  const size_t header = FindSection(section);
+  if (header == npos) return false;
+  const size_t at = FindKey(header, key);
+  if (at == npos) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+}  // namespace sorvane

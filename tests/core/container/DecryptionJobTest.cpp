@@ -1,0 +1,604 @@
+// The decryption job: who may open a container, the time limits and their write-back, the
+// history entry, the output name and overwrite rules, and damaged or unusual containers.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+
+#include <openssl/bn.h>
+
+#include "texts/Catalogue.h"
+#include "core/container/ArithmeticSlotScan.h"
+#include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ContainerTrailer.h"
+#include "core/container/SenderDirectory.h"
+#include "core/container/SessionKey.h"
+#include "core/crypto/StreamCipher.h"
+#include "platform/FileProbe.h"
+#include "platform/LittleEndian.h"
+#include "tests/core/container/JobsFixture.h"
+
+namespace sorvane::test {
+namespace {
+
+using Status = DecryptedContainer::Status;
+
+class DecryptionJobTest : public JobsTest {
+ protected:
+  // Encrypts one file from sender for the given recipients; returns the container.
+  std::filesystem::path MakeContainer(const User& sender, const std::vector<std::filesystem::path>& recipients,
+                                      const std::string& name = "secret.txt", uint32_t limit = 0,
+                                      bool fromFirst = false, bool history = false) {
+    const auto input = WriteInput("src/" + name, PatternBytes(1234, 40));
+    EncryptionRequest request = RequestFrom(sender, {input}, recipients);
+    request.limitSeconds = limit;
+    request.limitFromFirstDecryption = fromFirst;
+    request.recordHistory = history;
+    request.destinationFolder = dir_ / "box";
+    std::filesystem::create_directories(request.destinationFolder);
+    CEncryptionJob job(ui_);
+    const EncryptionResult result = job.Run(request);
+    EXPECT_EQ(result.encryptedCount, 1u);
+    return result.files[0].output;
+  }
+
+  // A fresh empty output folder.
+  std::filesystem::path OutFolder(const std::string& name) {
+    const auto folder = dir_ / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+
+  DecryptionResult DecryptInto(const User& reader, const std::filesystem::path& container,
+                               const std::filesystem::path& folder, bool directMode = false) {
+    DecryptionRequest request = RequestAs(reader, {container});
+    request.destinationFolder = folder;
+    request.directMode = directMode;
+    request.overwriteAll = true;
+    return Decrypt(request);
+  }
+};
+
+TEST_F(DecryptionJobTest, EitherAuthKeyRecipientOpensAndAnImpostorIsStopped) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto forCarol = MakeAuthKey(Carol(), Alice(), dir_.path());
+  const auto container = MakeContainer(Alice(), {forBob, forCarol});
+  const std::vector<uint8_t> sealed = ReadAll(container);
+
+  for (const User* reader : {&Bob(), &Carol()}) {
+    const auto out = OutFolder("out-" + reader->name);
+    const DecryptionResult result = DecryptInto(*reader, container, out);
+    ASSERT_EQ(result.doneCount, 1u) << reader->name;
+    EXPECT_EQ(ReadAll(out / "secret.txt"), PatternBytes(1234, 40));
+    EXPECT_EQ(result.containers[0].senderName, "Alice");
+  }
+  EXPECT_EQ(ReadAll(container), sealed);  // no limit: nothing is written back
+
+  // Bob's key blob without Bob's private-key file: the slot opens, the identity does not match.
+  const auto out = OutFolder("out-impostor");
+  DecryptionRequest request = RequestAs(BobImpostor(), {container, container});
+  request.destinationFolder = out;
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.containers[0].status, Status::Stopped);
+  EXPECT_EQ(result.containers[1].status, Status::NotDone);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::DecryptImpersonation)));
+  EXPECT_TRUE(FolderNames(out).empty());
+  EXPECT_EQ(ReadAll(container), sealed);
+}
+
+TEST_F(DecryptionJobTest, IdentityRules) {
+  // The sender opens what he made for his own plain key; a plain-key slot in a container
+  // without sender block is the sender's alone; a user without a slot has no permission.
+  const auto ownPlain = MakeContainer(Alice(), {Alice().publicKey}, "own.txt");
+  EXPECT_EQ(DecryptInto(Alice(), ownPlain, OutFolder("o1")).doneCount, 1u);
+
+  const auto forBobPlain = MakeContainer(Alice(), {Bob().publicKey}, "plain.txt");
+  const DecryptionResult bob = DecryptInto(Bob(), forBobPlain, OutFolder("o2"));
+  EXPECT_EQ(bob.containers[0].status, Status::Stopped);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::DecryptImpersonation)));
+
+  const DecryptionResult carol = DecryptInto(Carol(), ownPlain, OutFolder("o3"));
+  EXPECT_EQ(carol.containers[0].status, Status::Skipped);
+  EXPECT_FALSE(carol.stopped);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::DecryptNoPermission, ownPlain.c_str())));
+  EXPECT_TRUE(FolderNames(dir_ / "o3").empty());
+}
+
+TEST_F(DecryptionJobTest, LimitFromFirstDecryptionIsRecordedAndThenExpires) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto container = MakeContainer(Alice(), {forBob}, "timed.txt", 3600, true);
+  const uint64_t slot = std::filesystem::file_size(container) - 48 - 256;
+
+  // The first opening, a day later, starts the hour: base time and counter are written.
+  clock_.Advance(86400);
+  std::vector<uint8_t> before = ReadAll(container);
+  DecryptionResult result = DecryptInto(Bob(), container, OutFolder("first"));
+  ASSERT_EQ(result.doneCount, 1u);
+  EXPECT_TRUE(result.containers[0].firstDecryption);
+  std::vector<uint8_t> after = ReadAll(container);
+  std::vector<uint64_t> changed = DifferingOffsets(before, after);
+  ASSERT_FALSE(changed.empty());
+  for (uint64_t at : changed) {
+    EXPECT_GE(at, slot + 232);
+    EXPECT_LT(at, slot + 252);
+  }
+  const SYSTEMTIME firstOpening = clock_.LocalNow();
+  OpenedSlot opened = OpenSlotAs(container, Bob());
+  EXPECT_EQ(opened.plain.LimitBaseTime(), firstOpening);
+  EXPECT_EQ(opened.plain.Counter(), 1u);
+
+  // Within the hour: only the counter changes.
+  clock_.Advance(30 * 60);
+  before = after;
+  result = DecryptInto(Bob(), container, OutFolder("second"));
+  ASSERT_EQ(result.doneCount, 1u);
+  EXPECT_FALSE(result.containers[0].firstDecryption);
+  after = ReadAll(container);
+  changed = DifferingOffsets(before, after);
+  ASSERT_FALSE(changed.empty());
+  for (uint64_t at : changed) {
+    EXPECT_GE(at, slot + 248);
+    EXPECT_LT(at, slot + 252);
+  }
+  opened = OpenSlotAs(container, Bob());
+  EXPECT_EQ(opened.plain.Counter(), 2u);
+  EXPECT_EQ(opened.plain.LimitBaseTime(), firstOpening);
+
+  // 61 minutes after the first opening the container is destroyed.
+  clock_.Advance(31 * 60);
+  const auto late = OutFolder("late");
+  result = DecryptInto(Bob(), container, late);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.containers[0].expiredAndWiped);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::DecryptExpired)));
+  EXPECT_FALSE(std::filesystem::exists(container));
+  EXPECT_TRUE(FolderNames(late).empty());
+}
+
+TEST_F(DecryptionJobTest, LimitFromEncryptionExpires) {
+  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "t.txt", 600);
+  clock_.Advance(599);
+  EXPECT_EQ(DecryptInto(Alice(), container, OutFolder("a")).doneCount, 1u);
+  EXPECT_EQ(OpenSlotAs(container, Alice()).plain.Counter(), 1u);
+  clock_.Advance(1);
+  EXPECT_TRUE(DecryptInto(Alice(), container, OutFolder("b")).containers[0].expiredAndWiped);
+  EXPECT_FALSE(std::filesystem::exists(container));
+}
+
+TEST_F(DecryptionJobTest, CreationTimeInTheFuture) {
+  struct Case {
+    int64_t ahead;   // seconds the encrypting clock was ahead
+    uint32_t limit;
+    bool opens;
+  };
+  const Case cases[] = {{120, 3600, false}, {30, 3600, true}, {120, 0, true}, {59, 60, true}, {60, 60, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    clock_.Advance(c.ahead);
+    const auto container = MakeContainer(Alice(), {Alice().publicKey}, "f" + std::to_string(n) + ".txt", c.limit);
+    clock_.Advance(-c.ahead);
+    const std::vector<uint8_t> sealed = ReadAll(container);
+    const DecryptionResult result = DecryptInto(Alice(), container, OutFolder("f" + std::to_string(n++)));
+    EXPECT_EQ(result.doneCount == 1, c.opens) << c.ahead << " s ahead, limit " << c.limit;
+    if (!c.opens) {
+      EXPECT_TRUE(result.stopped);
+      EXPECT_EQ(ui_.messages.back().text, Tr(TextId::DecryptClockAbnormal));
+      EXPECT_EQ(ReadAll(container), sealed);
+    }
+  }
+}
+
+TEST_F(DecryptionJobTest, DirectModeDecryptionAddsHistoryEntriesAndGrowsTheBlock) {
+  const auto container =
+      MakeContainer(Alice(), {Bob().publicKey, Alice().publicKey, Carol().publicKey}, "h.txt", 0, false, true);
+  auto trailer = [&]() {
+    const std::vector<uint8_t> bytes = ReadAll(container);
+    return ContainerTrailer::Load(bytes.data() + bytes.size() - 48);
+  };
+  ASSERT_EQ(trailer().historyBlockCount, 2u);
+  const uint64_t size = std::filesystem::file_size(container);
+  const auto out = OutFolder("out");
+
+  // Outside direct mode nothing is recorded.
+  ASSERT_EQ(DecryptInto(Alice(), container, out, false).doneCount, 1u);
+  EXPECT_EQ(std::filesystem::file_size(container), size);
+  EXPECT_FALSE(DecryptInto(Alice(), container, out, false).containers[0].historyRecorded);
+
+  // A = 3: entries 2 to 10 keep the plaintext below 512 bytes (8 + 240 + 250 = 498), H stays 2.
+  for (int e = 2; e <= 10; ++e) {
+    const DecryptionResult result = DecryptInto(Alice(), container, out, true);
+    ASSERT_TRUE(result.containers[0].historyRecorded);
+    EXPECT_EQ(trailer().historyBlockCount, 2u);
+    EXPECT_EQ(std::filesystem::file_size(container), size);
+  }
+  // The eleventh entry makes 523 bytes: H = 3, the file grows by one block.
+  ASSERT_TRUE(DecryptInto(Alice(), container, out, true).containers[0].historyRecorded);
+  EXPECT_EQ(trailer().historyBlockCount, 3u);
+  EXPECT_EQ(trailer().blockCount, 6u);
+  EXPECT_EQ(std::filesystem::file_size(container), size + 256);
+
+  const OpenedSlot slot = OpenSlotAs(container, Alice());
+  CArchiveHistoryMan history;
+  history.SetKey(slot.plain.SessionKey(), trailer());
+  ASSERT_EQ(history.Load(container), CArchiveHistoryMan::kLoadOk);
+  ASSERT_EQ(history.Entries().size(), 11u);
+  EXPECT_EQ(history.Entries()[0].code, 0);
+  for (size_t i = 1; i < 11; ++i) {
+    EXPECT_EQ(history.Entries()[i].code, 3);
+    EXPECT_EQ(history.Entries()[i].addressee, 1);  // Alice's slot
+  }
+  // The body is still intact.
+  EXPECT_EQ(DecryptInto(Alice(), container, out).doneCount, 1u);
+  EXPECT_EQ(ReadAll(out / "h.txt"), PatternBytes(1234, 40));
+}
+
+TEST_F(DecryptionJobTest, StoredNamesNeverLeaveTheChosenFolder) {
+  struct Case {
+    std::string stored;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"../../x", "x"},
+      {"/etc/passwd", "passwd"},
+      {"..\\..\\win.ini", "win.ini"},
+      {"a\x01" "b\x1f.txt", "ab.txt"},
+      {"..", "secret.txt"},  // unusable: the container's own name without ".zqf"
+      {"", "secret.txt"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const auto container = MakeContainer(Alice(), {Alice().publicKey});
+    RewriteStoredName(container, Alice(), c.stored);
+    const auto out = OutFolder("deep/a/b/out" + std::to_string(n++));
+    const DecryptionResult result = DecryptInto(Alice(), container, out);
+    ASSERT_EQ(result.doneCount, 1u) << c.stored;
+    EXPECT_EQ(result.containers[0].output, out / c.written);
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{c.written});
+    EXPECT_EQ(ReadAll(out / c.written), PatternBytes(1234, 40));
+    std::filesystem::remove(container);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "deep" / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "deep" / "a" / "x"));
+}
+
+TEST(PlaintextNames, SafeAndDefaultNames) {
+  EXPECT_EQ(SafePlaintextName("report.doc"), std::optional<std::string>("report.doc"));
+  EXPECT_EQ(SafePlaintextName("a/b/../c.txt"), std::optional<std::string>("c.txt"));
+  EXPECT_EQ(SafePlaintextName("x/"), std::nullopt);
+  EXPECT_EQ(SafePlaintextName("\x7f."), std::nullopt);
+  EXPECT_EQ(DefaultPlaintextName("/tmp/report.doc.ZQF"), "report.doc");
+  EXPECT_EQ(DefaultPlaintextName("/tmp/.zqf"), ".zqf");
+  EXPECT_EQ(DefaultPlaintextName("/tmp/...zqf"), "decrypted");
+}
+
+TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    TextId message;
+  };
+  const Case cases[] = {
+      {"magic", [](std::vector<uint8_t>& b) { b[b.size() - 48] = 'X'; }, TextId::ContainerDamaged},
+      {"block count beyond the file",
+       [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 44, 1000); }, TextId::ContainerDamaged},
+      {"body length", [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 32, 7); }, TextId::ContainerDamaged},
+      {"shorter than a slot and trailer", [](std::vector<uint8_t>& b) { b.erase(b.begin(), b.end() - 300); },
+       TextId::ContainerDamaged},
+      {"newer version", [](std::vector<uint8_t>& b) { b[b.size() - 24] = 2; }, TextId::ContainerNewerVersion},
+      {"old-form history", [](std::vector<uint8_t>& b) { b[b.size() - 21] |= 0x04; }, TextId::ContainerOldFormHistory},
+  };
+  const auto original = MakeContainer(Alice(), {Alice().publicKey});
+  const std::vector<uint8_t> good = ReadAll(original);
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    const auto container = dir_ / ("damaged" + std::to_string(n) + ".zqf");
+    WriteAll(container, bytes);
+    const auto out = OutFolder("d" + std::to_string(n++));
+    const DecryptionResult result = DecryptInto(Alice(), container, out);
+    EXPECT_EQ(result.containers[0].status, Status::Skipped) << c.what;
+    EXPECT_EQ(ui_.messages.back().text, Tr(c.message)) << c.what;
+    EXPECT_EQ(ReadAll(container), bytes) << c.what;
+    EXPECT_TRUE(FolderNames(out).empty()) << c.what;
+  }
+
+  // A flipped byte in the wrapped key: the slot no longer opens.
+  std::vector<uint8_t> bytes = good;
+  bytes[bytes.size() - 48 - 256 + 40] ^= 0x01;
+  const auto container = dir_ / "flipped.zqf";
+  WriteAll(container, bytes);
+  const auto out = OutFolder("flipped");
+  const DecryptionResult result = DecryptInto(Alice(), container, out);
+  EXPECT_EQ(result.containers[0].status, Status::Skipped);
+  EXPECT_EQ(ReadAll(container), bytes);
+  EXPECT_TRUE(FolderNames(out).empty());
+}
+
+// Random damage anywhere after the body (sender block, history blocks, slots, trailer), every
+// other round opened directly so that the history is read and rewritten too: the job never
+// crashes or reads out of bounds (the sanitizer build runs this too) and never writes a file
+// other than the true plaintext. A container that was not opened stays as it was, unless it
+// expired: the slot tails carry no checksum, so a flipped bit there can give a limit, whose
+// counter is written back on opening, or an expiry, which wipes the container.
+TEST_F(DecryptionJobTest, RandomDamageAfterTheBodyNeverGivesAWrongFile) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto original = MakeContainer(Alice(), {Alice().publicKey, forBob, Carol().publicKey}, "fuzz.txt", 0, false,
+                                      /*history=*/true);
+  const std::vector<uint8_t> good = ReadAll(original);
+  const size_t bodyLength = 1234;
+  std::mt19937 random(2026);
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) {
+      const size_t at = bodyLength + random() % (bytes.size() - bodyLength);
+      bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+    }
+    const auto container = dir_ / "fuzz.zqf";
+    WriteAll(container, bytes);
+    const auto out = OutFolder("fuzz-out-" + std::to_string(round));
+    const DecryptedContainer item = DecryptInto(Bob(), container, out, /*directMode=*/round % 2 == 1).containers[0];
+    const std::vector<std::string> written = FolderNames(out);
+    if (item.status == Status::Done) {
+      ++opened;
+      ASSERT_EQ(written, std::vector<std::string>{"fuzz.txt"});
+      EXPECT_EQ(ReadAll(out / "fuzz.txt"), PatternBytes(bodyLength, 40));
+    } else {
+      EXPECT_TRUE(written.empty());
+      if (!item.expiredAndWiped) {
+        EXPECT_EQ(ReadAll(container), bytes);
+      }
+    }
+  }
+  // Damage outside Bob's slot and the areas it needs leaves the container readable for him.
+  EXPECT_GT(opened, 0);
+}
+
+TEST_F(DecryptionJobTest, ReadOnlyContainersAreSkippedAndTheNoticeCanBeSilenced) {
+  const auto a = MakeContainer(Alice(), {Alice().publicKey}, "a.txt");
+  const auto b = MakeContainer(Alice(), {Alice().publicKey}, "b.txt");
+  const auto c = MakeContainer(Alice(), {Alice().publicKey}, "c.txt");
+  ASSERT_TRUE(SetReadOnlyAttribute(a));
+  ASSERT_TRUE(SetReadOnlyAttribute(b));
+  ASSERT_TRUE(IsReadOnly(a));
+  ui_.messages.clear();
+  ui_.checkAnswers = {true};  // the first notice silences the rest
+  DecryptionRequest request = RequestAs(Alice(), {a, b, c});
+  request.destinationFolder = OutFolder("out");
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_EQ(result.containers[0].status, Status::Skipped);
+  EXPECT_EQ(result.containers[1].status, Status::Skipped);
+  EXPECT_EQ(result.containers[2].status, Status::Done);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, TrFormat(TextId::DecryptContainerReadOnly, "a.txt.zqf"));
+  EXPECT_EQ(FolderNames(dir_ / "out"), std::vector<std::string>{"c.txt"});
+  ASSERT_TRUE(ClearReadOnlyAttribute(a));
+  EXPECT_FALSE(IsReadOnly(a));
+}
+
+TEST_F(DecryptionJobTest, SaveDialogChoosesTheOutput) {
+  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "dialog.txt");
+  DecryptionRequest request = RequestAs(Alice(), {container, container});
+  request.keepStoredNames = false;
+  const auto chosen = OutFolder("picked") / "renamed.bin";
+  ui_.fileAnswers = {chosen, std::nullopt};  // the second dialog is cancelled
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_EQ(result.containers[0].status, Status::Done);
+  EXPECT_EQ(result.containers[1].status, Status::Skipped);
+  EXPECT_EQ(ReadAll(chosen), PatternBytes(1234, 40));
+  EXPECT_EQ(FolderNames(dir_ / "picked"), std::vector<std::string>{"renamed.bin"});
+}
+
+TEST_F(DecryptionJobTest, ExistingOutputsAreProtected) {
+  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "keep.txt");
+  const auto out = OutFolder("out");
+  const std::vector<uint8_t> mine = {9, 9, 9};
+  WriteAll(out / "keep.txt", mine);
+
+  DecryptionRequest request = RequestAs(Alice(), {container});
+  request.destinationFolder = out;
+  ui_.yesNoAnswers = {false};
+  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptOverwriteQuestion, "keep.txt"));
+  EXPECT_EQ(ReadAll(out / "keep.txt"), mine);
+
+  ASSERT_TRUE(SetReadOnlyAttribute(out / "keep.txt"));
+  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::OutputReadOnly, (out / "keep.txt").c_str()));
+  ASSERT_TRUE(ClearReadOnlyAttribute(out / "keep.txt"));
+
+  ui_.yesNoAnswers = {true};
+  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Done);
+  EXPECT_EQ(ReadAll(out / "keep.txt"), PatternBytes(1234, 40));
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"keep.txt"});  // no temporary file left
+
+  // A stored name equal to the container's own name never replaces the container.
+  const auto self = dir_ / "box" / "self.zqf";
+  std::filesystem::rename(container, self);
+  RewriteStoredName(self, Alice(), "self.zqf");
+  const std::vector<uint8_t> sealed = ReadAll(self);
+  DecryptionRequest beside = RequestAs(Alice(), {self});
+  EXPECT_EQ(Decrypt(beside).containers[0].status, Status::Skipped);
+  EXPECT_EQ(ReadAll(self), sealed);
+}
+
+TEST_F(DecryptionJobTest, SeveralContainersUseTheFourButtonQuestion) {
+  const auto a = MakeContainer(Alice(), {Alice().publicKey}, "a.txt");
+  const auto b = MakeContainer(Alice(), {Alice().publicKey}, "b.txt");
+  const auto out = OutFolder("out");
+  WriteAll(out / "a.txt", {1});
+  WriteAll(out / "b.txt", {2});
+  DecryptionRequest request = RequestAs(Alice(), {a, b});
+  request.destinationFolder = out;
+  ui_.choiceAnswers = {2};  // "全て上書き"
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_EQ(result.doneCount, 2u);
+  EXPECT_EQ(ui_.questions.size(), 1u);
+  EXPECT_EQ(ReadAll(out / "b.txt"), PatternBytes(1234, 40));
+}
+
+class FakeSenders : public ISenderDirectory {
+ public:
+  Match answer = Match::Differs;
+  int updateResult = kUpdated;
+  std::vector<ContainerSender> asked;
+  int updates = 0;
+  Match MatchSender(const ContainerSender& sender) override {
+    asked.push_back(sender);
+    return answer;
+  }
+  int UpdateSender(const ContainerSender&) override {
+    ++updates;
+    return updateResult;
+  }
+};
+
+TEST_F(DecryptionJobTest, SenderUpdateIsOfferedWhenTheKeyStoreSeesADifference) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto container = MakeContainer(Alice(), {forBob});
+  FakeSenders senders;
+  DecryptionRequest request = RequestAs(Bob(), {container});
+  request.destinationFolder = OutFolder("out");
+  request.overwriteAll = true;
+
+  ui_.yesNoAnswers = {true};
+  CDecryptionJob job(ui_, &senders);
+  DecryptionResult result = job.Run(request);
+  ASSERT_EQ(result.doneCount, 1u);
+  ASSERT_EQ(senders.asked.size(), 1u);
+  const ContainerSender& sender = senders.asked[0];
+  EXPECT_EQ(sender.name, "Alice");
+  EXPECT_EQ(sender.mail, "alice@example.jp");
+  EXPECT_EQ(sender.digest, *KeyIdentityDigest::FromPrivateKeyFile(Alice().privateKey));
+  EXPECT_EQ(sender.publicKeyFile, ReadAll(Alice().publicKey));
+  EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptUpdateSender, "Alice", "alice@example.jp"));
+  EXPECT_EQ(senders.updates, 1);
+  EXPECT_TRUE(result.containers[0].senderUpdated);
+
+  senders.updateResult = ISenderDirectory::kListedKeyError;
+  ui_.yesNoAnswers = {true};
+  result = job.Run(request);
+  EXPECT_EQ(ui_.messages.back().text, Tr(TextId::ReverseAuthListedKeyError));
+
+  senders.answer = ISenderDirectory::Match::Same;
+  const size_t asked = ui_.questions.size();
+  result = job.Run(request);
+  EXPECT_EQ(ui_.questions.size(), asked);
+  EXPECT_EQ(senders.updates, 2);
+}
+
+TEST_F(DecryptionJobTest, MissingKeyFilesAreReported) {
+  const auto container = MakeContainer(Alice(), {Alice().publicKey});
+  DecryptionRequest request = RequestAs(Alice(), {container});
+  request.privateKeyFile = dir_ / "nothing.vpri";
+  request.destinationFolder = OutFolder("out");
+  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  EXPECT_EQ(ui_.messages.back().text, Tr(TextId::DecryptKeyFilesMissing));
+}
+
+// A container whose slot another writer prepared for the reader's modulus text: the key is
+// wrapped by raw RSA (no padding) and stored most significant byte first.
+std::filesystem::path MakeModulusContainer(const std::filesystem::path& path, const User& reader,
+                                           const std::vector<uint8_t>& plain, uint16_t openingRestricted) {
+  uint8_t sessionKey[32];
+  for (int i = 0; i < 32; ++i) sessionKey[i] = static_cast<uint8_t>(0x01 + 7 * i);  // below any modulus
+  std::vector<uint8_t> body = plain;
+  CStreamCipher cipher;
+  SetSessionKey(cipher, sessionKey);
+  cipher.CryptBuffer(body.data(), static_cast<int32_t>(body.size()), body.data());
+
+  const std::vector<uint8_t> privateFile = ReadAll(reader.privateKey);
+  SlotRecord slot;
+  const std::string modulusHex = HexTextFromLittleEndian(privateFile.data() + 24, 128);
+  slot.SetKeyFingerprint(ModulusTextFingerprint(modulusHex));
+  uint8_t block[128] = {};
+  std::copy(sessionKey, sessionKey + 32, block);
+  BIGNUM* n = BN_lebin2bn(privateFile.data() + 24, 128, nullptr);
+  BIGNUM* e = BN_new();
+  BN_set_word(e, 65537);
+  BIGNUM* m = BN_bin2bn(block, 128, nullptr);
+  BIGNUM* c = BN_new();
+  BN_CTX* ctx = BN_CTX_new();
+  EXPECT_EQ(BN_mod_exp(c, m, e, n, ctx), 1);
+  EXPECT_EQ(BN_bn2binpad(c, slot.data() + 16, 128), 128);
+  BN_CTX_free(ctx);
+  for (BIGNUM* b : {n, e, m, c}) BN_free(b);
+
+  ContainerTrailer trailer = ContainerTrailer::ForNewContainer(1, body.size(), 0);
+  trailer.openingRestricted = openingRestricted;
+  std::vector<uint8_t> file = body;
+  file.insert(file.end(), slot.data(), slot.data() + 256);
+  uint8_t raw[48];
+  trailer.Store(raw);
+  file.insert(file.end(), raw, raw + 48);
+  WriteAll(path, file);
+  return path;
+}
+
+TEST_F(DecryptionJobTest, ArithmeticRouteDecryptsSlotsPreparedForTheModulusText) {
+  const auto container = MakeModulusContainer(dir_ / "prepared.dat.zqf", Bob(), PatternBytes(5000, 60), 1);
+  const auto out = OutFolder("out");
+  const DecryptionResult result = DecryptInto(Bob(), container, out);
+  ASSERT_EQ(result.doneCount, 1u);
+  EXPECT_TRUE(result.containers[0].arithmeticRoute);
+  EXPECT_EQ(ReadAll(out / "prepared.dat"), PatternBytes(5000, 60));  // named after the container
+
+  // Another user finds no slot; the trailer says opening is not permitted.
+  const DecryptionResult other = DecryptInto(Carol(), container, OutFolder("other"));
+  EXPECT_EQ(other.containers[0].status, Status::Skipped);
+  EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::DecryptNoPermission, container.c_str()));
+  EXPECT_TRUE(FolderNames(dir_ / "other").empty());
+}
+
+TEST(FileProbe, OpticalFileSystemTypes) {
+  EXPECT_TRUE(IsOpticalFileSystemType(0x9660));
+  EXPECT_TRUE(IsOpticalFileSystemType(0x15013346));
+  EXPECT_FALSE(IsOpticalFileSystemType(0xEF53));  // ext4
+  TempDir folder;
+  EXPECT_FALSE(IsOnOpticalMedium(folder.path()));
+}
+
+// Progress moves in thousandths of a file: a long file (three cipher chunks) moves the bar while
+// it is processed, never past its own share, and the bar ends full.
+TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
+  const auto expectSteadyProgress = [&](const char* job) {
+    SCOPED_TRACE(job);
+    ASSERT_FALSE(ui_.progressSteps.empty());
+    uint64_t previous = 0;
+    bool withinFirstFile = false;
+    for (const auto& [done, total] : ui_.progressSteps) {
+      EXPECT_EQ(total, 2000u);
+      EXPECT_GE(done, previous) << "the bar went back";
+      previous = done;
+      withinFirstFile = withinFirstFile || (done > 0 && done < 1000);
+    }
+    EXPECT_TRUE(withinFirstFile);
+    EXPECT_EQ(ui_.progressSteps.back().first, 2000u);
+    ui_.progressSteps.clear();
+  };
+  const auto large = WriteInput("src/large.bin", PatternBytes(3 * CStreamCipher::kWorkBufferSize, 41));
+  const auto small = WriteInput("src/small.bin", PatternBytes(100, 42));
+  EncryptionRequest request = RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  request.destinationFolder = OutFolder("box");
+  ui_.progressSteps.clear();
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  expectSteadyProgress("encryption");
+
+  DecryptionRequest back = RequestAs(Bob(), {dir_ / "box" / "large.bin.zqf", dir_ / "box" / "small.bin.zqf"});
+  back.destinationFolder = OutFolder("out");
+  const DecryptionResult result = Decrypt(back);
+  ASSERT_EQ(result.doneCount, 2u);
+  expectSteadyProgress("decryption");
+  EXPECT_EQ(ReadAll(dir_ / "out" / "large.bin"), ReadAll(large));
+  // The sender block after the long body is read with the state the body left.
+  EXPECT_EQ(result.containers[0].senderName, Alice().name);
+  EXPECT_EQ(result.containers[0].senderMail, Alice().mail);
+}
+
+}  // namespace
+}  // namespace sorvane::test

@@ -1,0 +1,500 @@
+// The encryption job: layouts of the containers it writes, its preparation and refusals, the
+// overwrite questions, the limit fields of the slots and the wiping of plaintexts.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "texts/Catalogue.h"
+#include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ContainerTrailer.h"
+#include "core/keystore/KeyIdentityDigest.h"
+#include "core/keystore/KeyFiles.h"
+#include "platform/FileProbe.h"
+#include "platform/LittleEndian.h"
+#include "tests/core/container/JobsFixture.h"
+
+namespace sorvane::test {
+namespace {
+
+using Status = EncryptedFile::Status;
+
+ContainerTrailer TrailerOf(const std::filesystem::path& container) {
+  const std::vector<uint8_t> bytes = ReadAll(container);
+  return ContainerTrailer::Load(bytes.data() + bytes.size() - ContainerTrailer::kSize);
+}
+
+uint64_t SizeOf(const std::filesystem::path& file) { return std::filesystem::file_size(file); }
+
+class EncryptionJobTest : public JobsTest {};
+
+TEST_F(EncryptionJobTest, ThreePlainRecipientsWithoutHistory) {
+  const auto input = WriteInput("report.doc", PatternBytes(1000, 1));
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey, Bob().publicKey, Carol().publicKey}));
+
+  ASSERT_EQ(result.encryptedCount, 1u);
+  const std::filesystem::path container = dir_ / "report.doc.zqf";
+  EXPECT_EQ(result.files[0].output, container);
+  EXPECT_EQ(SizeOf(container), 1000u + 3 * 256 + 48);
+  const ContainerTrailer trailer = TrailerOf(container);
+  EXPECT_TRUE(trailer.HasMagic());
+  EXPECT_EQ(trailer.blockCount, 3u);
+  EXPECT_EQ(trailer.bodyLength, 1000u);
+  EXPECT_EQ(trailer.historyBlockCount, 0u);
+  EXPECT_EQ(trailer.reserved44, 0u);
+  EXPECT_EQ(trailer.FormatFlags(), 0);
+  EXPECT_EQ(result.formatFlags, 0);
+  // The slots follow the recipient list, each wrapped for its key.
+  EXPECT_EQ(OpenSlotAs(container, Alice()).index, 0u);
+  EXPECT_EQ(OpenSlotAs(container, Bob()).index, 1u);
+  EXPECT_EQ(OpenSlotAs(container, Carol()).index, 2u);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptSucceededCount, 1)));
+  // The input is only read.
+  EXPECT_EQ(ReadAll(input), PatternBytes(1000, 1));
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"report.doc", "report.doc.zqf"}));
+}
+
+TEST_F(EncryptionJobTest, HistoryForThreeAddresseesTakesTwoBlocks) {
+  const auto input = WriteInput("report.doc", PatternBytes(500, 2));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Bob().publicKey, Alice().publicKey, Carol().publicKey});
+  request.recordHistory = true;
+  const EncryptionResult result = Encrypt(request);
+
+  ASSERT_EQ(result.encryptedCount, 1u);
+  const std::filesystem::path container = result.files[0].output;
+  // A = 3, E = 1: 8 + 240 + 25 = 273 bytes, H = 2.
+  const ContainerTrailer trailer = TrailerOf(container);
+  EXPECT_EQ(trailer.blockCount, 5u);
+  EXPECT_EQ(trailer.historyBlockCount, 2u);
+  EXPECT_EQ(trailer.FormatFlags(), format_flag::kHistory);
+  EXPECT_EQ(SizeOf(container), 500u + 5 * 256 + 48);
+
+  const OpenedSlot slot = OpenSlotAs(container, Alice());
+  CArchiveHistoryMan history;
+  history.SetKey(slot.plain.SessionKey(), trailer);
+  ASSERT_EQ(history.Load(container), CArchiveHistoryMan::kLoadOk);
+  ASSERT_EQ(history.AddresseeCount(), 3u);
+  EXPECT_EQ(history.Name(0), "Bob");  // a plain key is named after its file
+  EXPECT_EQ(history.Name(1), "Alice");
+  EXPECT_EQ(history.Mail(1), "alice@example.jp");  // the own entry carries the own data
+  EXPECT_EQ(history.Name(2), "Carol");
+  ASSERT_EQ(history.Entries().size(), 1u);
+  EXPECT_EQ(history.Entries()[0].code, 0);
+  EXPECT_EQ(history.Entries()[0].addressee, 0);
+  EXPECT_EQ(history.Entries()[0].time, clock_.LocalNow());
+}
+
+TEST_F(EncryptionJobTest, EmptyFileGivesSlotsAndTrailerOnly) {
+  const auto input = WriteInput("empty.txt", {});
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey}));
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(SizeOf(result.files[0].output), 256u + 48);
+  EXPECT_EQ(TrailerOf(result.files[0].output).bodyLength, 0u);
+
+  DecryptionRequest request = RequestAs(Alice(), {result.files[0].output});
+  request.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(request.destinationFolder);
+  ASSERT_EQ(Decrypt(request).doneCount, 1u);
+  EXPECT_EQ(ReadAll(dir_ / "out" / "empty.txt"), std::vector<uint8_t>{});
+}
+
+TEST_F(EncryptionJobTest, StoredNameFillsSeventySixBytesAndKeepsTheExtension) {
+  const std::string exact = std::string(72, 'a') + ".txt";       // 76 bytes: no terminator
+  const std::string longer = std::string(86, 'b') + ".txt";      // cut to 72 + ".txt"
+  const auto a = WriteInput(exact, PatternBytes(40, 3));
+  const auto b = WriteInput(longer, PatternBytes(41, 4));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {a, b}, {Alice().publicKey}));
+  ASSERT_EQ(result.encryptedCount, 2u);
+
+  const OpenedSlot slot = OpenSlotAs(result.files[0].output, Alice());
+  const std::string field(reinterpret_cast<const char*>(slot.plain.data() + SlotRecord::kFileNameOffset), 76);
+  EXPECT_EQ(field, exact);
+  EXPECT_EQ(slot.plain.FormatWord(), 0x2002u);
+
+  DecryptionRequest request = RequestAs(Alice(), {result.files[0].output, result.files[1].output});
+  request.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(request.destinationFolder);
+  ASSERT_EQ(Decrypt(request).doneCount, 2u);
+  EXPECT_EQ(ReadAll(dir_ / "out" / exact), PatternBytes(40, 3));
+  EXPECT_EQ(ReadAll(dir_ / "out" / (std::string(72, 'b') + ".txt")), PatternBytes(41, 4));
+}
+
+TEST_F(EncryptionJobTest, AuthKeyRecipientAddsTheSenderBlock) {
+  const auto authKey = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto input = WriteInput("plan.txt", PatternBytes(333, 5));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {authKey}));
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(result.formatFlags, format_flag::kSenderIdentity);
+  const std::filesystem::path container = result.files[0].output;
+  // Body, 80 sender bytes, Alice's 152-byte public-key file, one slot, trailer.
+  EXPECT_EQ(SizeOf(container), 333u + 80 + 152 + 256 + 48);
+  EXPECT_EQ(TrailerOf(container).FormatFlags(), format_flag::kSenderIdentity);
+
+  const OpenedSlot slot = OpenSlotAs(container, Bob());
+  EXPECT_EQ(slot.plain.RecipientDigest(), *KeyIdentityDigest::FromPrivateKeyFile(Bob().privateKey));
+  EXPECT_EQ(slot.plain.SenderDigest(), *KeyIdentityDigest::FromPrivateKeyFile(Alice().privateKey));
+  EXPECT_EQ(slot.layout.bodyLength, 333u);
+
+  // The key store finds the sender's key where the container put it.
+  std::vector<uint8_t> senderKey;
+  ASSERT_EQ(ReadContainerSenderKey(container, senderKey), SenderKeyRead::Ok);
+  EXPECT_EQ(senderKey, ReadAll(Alice().publicKey));
+
+  DecryptionRequest request = RequestAs(Bob(), {container});
+  request.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(request.destinationFolder);
+  const DecryptionResult decrypted = Decrypt(request);
+  ASSERT_EQ(decrypted.doneCount, 1u);
+  EXPECT_EQ(ReadAll(dir_ / "out" / "plan.txt"), PatternBytes(333, 5));
+  EXPECT_EQ(decrypted.lastSenderName, "Alice");
+  EXPECT_EQ(decrypted.lastSenderMail, "alice@example.jp");
+}
+
+TEST_F(EncryptionJobTest, TwoWeekLimitIsStoredInEverySlot) {
+  const auto input = WriteInput("memo.txt", PatternBytes(20, 6));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey, Bob().publicKey});
+  request.limitSeconds = RelativeLimitSeconds(2, LimitUnit::Weeks);
+  ASSERT_EQ(request.limitSeconds, 1209600u);
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  for (const User* reader : {&Alice(), &Bob()}) {
+    const OpenedSlot slot = OpenSlotAs(dir_ / "memo.txt.zqf", *reader);
+    EXPECT_EQ(LoadU32(slot.plain.data() + 196), 1209600u);
+    EXPECT_EQ(slot.plain.CreationTime(), clock_.LocalNow());
+    EXPECT_TRUE(slot.plain.LimitBaseTime().IsZero());  // counted from the encryption
+    EXPECT_EQ(slot.plain.Counter(), 0u);
+  }
+}
+
+TEST_F(EncryptionJobTest, LimitFromFirstDecryptionStoresTheCreationTimeAsBase) {
+  const auto input = WriteInput("memo.txt", PatternBytes(20, 6));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.limitSeconds = RelativeLimitSeconds(1, LimitUnit::Hours);
+  request.limitFromFirstDecryption = true;
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  const OpenedSlot slot = OpenSlotAs(dir_ / "memo.txt.zqf", Alice());
+  EXPECT_EQ(slot.plain.LimitSeconds(), 3600u);
+  EXPECT_EQ(slot.plain.LimitBaseTime(), slot.plain.CreationTime());
+}
+
+TEST(EncryptionLimits, RelativeAndDeadlineLimits) {
+  EXPECT_EQ(RelativeLimitSeconds(1, LimitUnit::Years), 31536000u);
+  EXPECT_EQ(RelativeLimitSeconds(99, LimitUnit::Years), 3122064000u);
+  EXPECT_EQ(RelativeLimitSeconds(3, LimitUnit::Days), 259200u);
+  EXPECT_EQ(RelativeLimitSeconds(5, LimitUnit::Minutes), 300u);
+  EXPECT_EQ(RelativeLimitSeconds(7, LimitUnit::Seconds), 7u);
+  EXPECT_EQ(RelativeLimitSeconds(0, LimitUnit::Hours), 0u);
+  EXPECT_EQ(RelativeLimitSeconds(100, LimitUnit::Hours), 0u);
+  EXPECT_EQ(DeadlineLimitSeconds(1000, 400), std::optional<uint32_t>(600));
+  EXPECT_EQ(DeadlineLimitSeconds(400, 400), std::nullopt);
+  EXPECT_EQ(DeadlineLimitSeconds(399, 400), std::nullopt);
+}
+
+TEST_F(EncryptionJobTest, LinkAndHiddenFilesAreExcludedWithOneMessage) {
+  struct Case {
+    std::vector<std::string> names;
+    TextId message;
+  };
+  const Case cases[] = {
+      {{".hidden.txt", "link.lnk", "plain.txt"}, TextId::EncryptExcludedHiddenAndLinks},
+      {{"link.lnk", "plain.txt"}, TextId::EncryptExcludedLinks},
+      {{".hidden.txt", "plain.txt"}, TextId::EncryptExcludedHidden},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    RecordingUserInterface ui;
+    std::vector<std::filesystem::path> inputs;
+    for (const std::string& name : c.names) {
+      inputs.push_back(folder / name);
+      WriteAll(inputs.back(), PatternBytes(10, 7));
+    }
+    CEncryptionJob job(ui);
+    const EncryptionResult result = job.Run(RequestFrom(Alice(), inputs, {Alice().publicKey}));
+    EXPECT_EQ(result.encryptedCount, 1u);
+    EXPECT_EQ(result.files.back().status, Status::Encrypted);
+    for (size_t i = 0; i + 1 < inputs.size(); ++i) EXPECT_EQ(result.files[i].status, Status::Excluded);
+    const std::vector<std::string> texts = ui.MessageTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(Tr(c.message))), 1);
+    for (TextId other : {TextId::EncryptExcludedHiddenAndLinks, TextId::EncryptExcludedLinks,
+                         TextId::EncryptExcludedHidden})
+      if (other != c.message) {
+        EXPECT_FALSE(Contains(texts, Tr(other)));
+      }
+    EXPECT_TRUE(std::filesystem::exists(folder / "plain.txt.zqf"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "link.lnk.zqf"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".hidden.txt.zqf"));
+  }
+}
+
+TEST_F(EncryptionJobTest, ContainersAndPrivateKeyFilesAreRefused) {
+  const auto container = WriteInput("old.ZQF", PatternBytes(10, 8));
+  const auto privateKey = WriteInput("mine.vpri", PatternBytes(10, 9));
+  const auto plain = WriteInput("ok.txt", PatternBytes(10, 10));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {container, privateKey, plain}, {Alice().publicKey}));
+  EXPECT_EQ(result.files[0].status, Status::Skipped);
+  EXPECT_EQ(result.files[1].status, Status::Skipped);
+  EXPECT_EQ(result.files[2].status, Status::Encrypted);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptAlreadyEncrypted, container.c_str())));
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptPrivateKeyFile, privateKey.c_str())));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "old.ZQF.zqf"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "mine.vpri.zqf"));
+}
+
+TEST_F(EncryptionJobTest, FileOpenForWritingElsewhereIsRefused) {
+  const auto input = WriteInput("busy.txt", PatternBytes(10, 11));
+  if (ProbeFileUse(input) == FileUse::CannotTell) GTEST_SKIP() << "this file system cannot tell";
+  {
+    std::ofstream writer(input, std::ios::app);  // another writer holds the file
+    ASSERT_EQ(ProbeFileUse(input), FileUse::HeldOpen);
+    const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey}));
+    EXPECT_EQ(result.files[0].status, Status::Skipped);
+    EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptFileInUse, input.c_str())));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "busy.txt.zqf"));
+  }
+  EXPECT_EQ(ProbeFileUse(input), FileUse::Free);
+  EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
+}
+
+TEST_F(EncryptionJobTest, InputOfFourGigabytesIsRefusedBeforeAnythingIsWritten) {
+  const auto input = dir_ / "huge.bin";
+  {
+    const int fd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>((uint64_t{1} << 32) + 10)), 0);  // sparse
+    ::close(fd);
+  }
+  const auto small = WriteInput("small.txt", PatternBytes(10, 12));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input, small}, {Alice().publicKey}));
+  EXPECT_EQ(result.files[0].status, Status::Skipped);
+  EXPECT_EQ(result.files[1].status, Status::Encrypted);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptFileTooLarge, input.c_str())));
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"huge.bin", "small.txt", "small.txt.zqf"}));
+  EXPECT_EQ(std::filesystem::file_size(input), (uint64_t{1} << 32) + 10);
+}
+
+TEST_F(EncryptionJobTest, OverwriteQuestionsForSeveralFiles) {
+  std::vector<std::filesystem::path> inputs;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) inputs.push_back(WriteInput(name, PatternBytes(30, 13)));
+  ASSERT_EQ(Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey})).encryptedCount, 3u);
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& input : inputs) before.push_back(ReadAll(dir_ / (input.filename().string() + ".zqf")));
+
+  // "いいえ", then "中止": the first is kept, the job ends before the third.
+  ui_.choiceAnswers = {1, 3};
+  EncryptionResult result = Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey}));
+  EXPECT_EQ(ui_.questions.size(), 2u);
+  EXPECT_EQ(result.files[0].status, Status::Skipped);
+  EXPECT_EQ(result.files[1].status, Status::NotDone);
+  EXPECT_EQ(result.files[2].status, Status::NotDone);
+  EXPECT_TRUE(result.ended);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    EXPECT_EQ(ReadAll(dir_ / (inputs[i].filename().string() + ".zqf")), before[i]);
+
+  // "全て上書き" answers the question for the rest of the job.
+  ui_.questions.clear();
+  ui_.choiceAnswers = {2};
+  result = Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey}));
+  ASSERT_EQ(ui_.questions.size(), 1u);
+  EXPECT_EQ(ui_.questions[0], TrFormat(TextId::EncryptOverwriteQuestion, "a.txt.zqf"));
+  EXPECT_EQ(result.encryptedCount, 3u);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    EXPECT_NE(ReadAll(dir_ / (inputs[i].filename().string() + ".zqf")), before[i]);  // a new session key each
+}
+
+TEST_F(EncryptionJobTest, OneFileIsAskedWithYesOrNo) {
+  const auto input = WriteInput("one.txt", PatternBytes(30, 14));
+  ASSERT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
+  const std::vector<uint8_t> before = ReadAll(dir_ / "one.txt.zqf");
+  ui_.yesNoAnswers = {false};
+  EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).files[0].status, Status::Skipped);
+  EXPECT_EQ(ReadAll(dir_ / "one.txt.zqf"), before);
+  ui_.yesNoAnswers = {true};
+  EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
+  EXPECT_NE(ReadAll(dir_ / "one.txt.zqf"), before);
+  EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::EncryptOverwriteQuestion, "one.txt.zqf"));
+}
+
+TEST_F(EncryptionJobTest, ReadOnlyOutputIsNotOverwritten) {
+  const auto input = WriteInput("one.txt", PatternBytes(30, 15));
+  ASSERT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
+  const auto container = dir_ / "one.txt.zqf";
+  const std::vector<uint8_t> before = ReadAll(container);
+  ASSERT_TRUE(SetReadOnlyAttribute(container));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey}));
+  EXPECT_EQ(result.files[0].status, Status::Skipped);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::OutputReadOnly, container.c_str())));
+  EXPECT_EQ(ReadAll(container), before);
+}
+
+TEST_F(EncryptionJobTest, SessionKeysDifferEvenAtTheSameMoment) {
+  // Same path, same private key, same clock reading and tick count: only the random bytes
+  // mixed into the derivation keep the two keystreams apart.
+  const auto input = WriteInput("same.txt", std::vector<uint8_t>(64, 0));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.destinationFolder = dir_ / "first";
+  std::filesystem::create_directory(request.destinationFolder);
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  request.destinationFolder = dir_ / "second";
+  std::filesystem::create_directory(request.destinationFolder);
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  const std::vector<uint8_t> first = ReadAll(dir_ / "first" / "same.txt.zqf");
+  const std::vector<uint8_t> second = ReadAll(dir_ / "second" / "same.txt.zqf");
+  EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 64),
+            std::vector<uint8_t>(second.begin(), second.begin() + 64));
+  const SlotRecord a = OpenSlotAs(dir_ / "first" / "same.txt.zqf", Alice()).plain;
+  const SlotRecord b = OpenSlotAs(dir_ / "second" / "same.txt.zqf", Alice()).plain;
+  EXPECT_FALSE(std::equal(a.SessionKey(), a.SessionKey() + 32, b.SessionKey()));
+}
+
+TEST_F(EncryptionJobTest, HistoryQuestionWhenTheUserIsNoAddressee) {
+  const auto input = WriteInput("h.txt", PatternBytes(30, 16));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Bob().publicKey, Carol().publicKey});
+  request.recordHistory = true;
+
+  ui_.yesNoAnswers = {false};
+  EncryptionResult result = Encrypt(request);
+  EXPECT_TRUE(result.ended);
+  EXPECT_EQ(ui_.questions.back(), Tr(TextId::EncryptHistoryWithoutCreator));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "h.txt.zqf"));
+
+  ui_.yesNoAnswers = {true};
+  result = Encrypt(request);
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_TRUE(result.historyDropped);
+  EXPECT_EQ(TrailerOf(dir_ / "h.txt.zqf").FormatFlags(), 0);
+  EXPECT_EQ(SizeOf(dir_ / "h.txt.zqf"), 30u + 2 * 256 + 48);
+
+  // Without prompts the history is dropped silently.
+  std::filesystem::remove(dir_ / "h.txt.zqf");
+  request.promptsOn = false;
+  const size_t asked = ui_.questions.size();
+  result = Encrypt(request);
+  EXPECT_EQ(ui_.questions.size(), asked);
+  EXPECT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(TrailerOf(dir_ / "h.txt.zqf").FormatFlags(), 0);
+}
+
+TEST_F(EncryptionJobTest, MissingKeyFilesAreDroppedOrEndTheJob) {
+  const auto input = WriteInput("k.txt", PatternBytes(30, 17));
+  const auto missing = dir_ / "gone.vpub";
+  EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {missing, Bob().publicKey}));
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptKeyFileMissing, missing.c_str())));
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(TrailerOf(dir_ / "k.txt.zqf").blockCount, 1u);
+
+  std::filesystem::remove(dir_ / "k.txt.zqf");
+  result = Encrypt(RequestFrom(Alice(), {input}, {missing}));
+  EXPECT_TRUE(result.ended);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptNoValidKeyFile)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
+
+  EncryptionRequest fileList = RequestFrom(Alice(), {input}, {dir_ / "Alice))Alice-auth.vpub"});
+  fileList.kind = EncryptionKind::FileList;
+  result = Encrypt(fileList);
+  EXPECT_TRUE(result.ended);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptSelfAuthKeyMissing)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
+}
+
+TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer) {
+  // Carol certified Bob's key: only Bob can open its record, Alice cannot use it.
+  const auto foreign = MakeAuthKey(Carol(), Bob(), dir_.path());
+  const auto first = WriteInput("1.txt", PatternBytes(30, 18));
+  const auto second = WriteInput("2.txt", PatternBytes(30, 19));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {first, second}, {Alice().publicKey, foreign}));
+  EXPECT_TRUE(result.ended);
+  EXPECT_EQ(result.encryptedCount, 0u);
+  EXPECT_EQ(result.files[0].status, Status::Failed);
+  EXPECT_EQ(result.files[1].status, Status::NotDone);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptUseCorrectPublicKey)));
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.txt", "2.txt", foreign.filename().string()}));
+}
+
+TEST_F(EncryptionJobTest, AuthKeyWithoutRecordIsNotAuthenticated) {
+  // A plain public key renamed as an auth key has no second block.
+  const auto fake = dir_ / "Alice))Bob-auth.vpub";
+  std::filesystem::copy_file(Bob().publicKey, fake);
+  const auto input = WriteInput("x.txt", PatternBytes(30, 20));
+  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {fake}));
+  EXPECT_TRUE(result.ended);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptKeyNotAuthenticated)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.txt.zqf"));
+}
+
+TEST_F(EncryptionJobTest, PlaintextsAreWipedOnlyWhenConfirmed) {
+  struct Case {
+    bool promptsOn;
+    std::deque<bool> answers;
+    bool wiped;
+  };
+  for (const Case& c : {Case{true, {true}, true}, Case{true, {false}, false}, Case{false, {}, false}}) {
+    TempDir folder;
+    RecordingUserInterface ui;
+    ui.yesNoAnswers = c.answers;
+    const auto a = folder / "a.txt";
+    const auto b = folder / "b.txt";
+    WriteAll(a, PatternBytes(100, 21));
+    WriteAll(b, PatternBytes(100, 22));
+    EncryptionRequest request = RequestFrom(Alice(), {a, b}, {Alice().publicKey});
+    request.deletePlaintexts = true;
+    request.promptsOn = c.promptsOn;
+    CEncryptionJob job(ui);
+    const EncryptionResult result = job.Run(request);
+    ASSERT_EQ(result.encryptedCount, 2u);
+    EXPECT_EQ(std::filesystem::exists(a), !c.wiped);
+    EXPECT_EQ(std::filesystem::exists(b), !c.wiped);
+    EXPECT_EQ(result.files[0].wiped, c.wiped);
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.txt.zqf"));
+    if (c.promptsOn) {
+      EXPECT_EQ(ui.questions.back(), TrFormat(TextId::EncryptConfirmWipe, 2));
+    }
+  }
+}
+
+TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
+  // Carol's key stands in for the built-in support key.
+  const auto input = WriteInput("log.txt", PatternBytes(77, 23));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {});
+  request.kind = EncryptionKind::MakerSupport;
+  request.recipients.push_back(RecipientKey::FromImage("quillmark_cl.vpub", ReadAll(Carol().publicKey)));
+  const EncryptionResult result = Encrypt(request);
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(result.formatFlags, format_flag::kSenderIdentity);
+  EXPECT_TRUE(OpenSlotAs(result.files[0].output, Carol()).plain.RecipientDigest().IsZero());
+
+  DecryptionRequest decrypt = RequestAs(Carol(), {result.files[0].output});
+  decrypt.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(decrypt.destinationFolder);
+  const DecryptionResult opened = Decrypt(decrypt);
+  ASSERT_EQ(opened.doneCount, 1u);
+  EXPECT_EQ(ReadAll(dir_ / "out" / "log.txt"), PatternBytes(77, 23));
+  EXPECT_EQ(opened.lastSenderName, "Alice");
+}
+
+TEST_F(EncryptionJobTest, WorkFolderKindUsesKeysInMemoryAndAsksNothing) {
+  const auto input = WriteInput("work.txt", PatternBytes(200, 24));
+  EncryptionRequest request;
+  request.kind = EncryptionKind::WorkFolder;
+  request.inputs = {input};
+  request.ownPublicKeyImage = ReadAll(Alice().publicKey);
+  const std::vector<uint8_t> privateImage = ReadAll(Alice().privateKey);
+  request.ownPrivateKeyImage.Assign(privateImage.data(), privateImage.size());
+  request.recipients.push_back(RecipientKey::FromImage("Alice.vpub", ReadAll(Alice().publicKey)));
+  request.deletePlaintexts = true;
+  WriteAll(dir_ / "work.txt.zqf", {1, 2, 3});  // replaced without a question
+
+  const EncryptionResult result = Encrypt(request);
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_TRUE(ui_.questions.empty());
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(input));  // wiped without asking
+  EXPECT_EQ(SizeOf(dir_ / "work.txt.zqf"), 200u + 256 + 48);
+
+  DecryptionRequest decrypt = RequestAs(Alice(), {dir_ / "work.txt.zqf"});
+  ASSERT_EQ(Decrypt(decrypt).doneCount, 1u);
+  EXPECT_EQ(ReadAll(input), PatternBytes(200, 24));
+}
+
+}  // namespace
+}  // namespace sorvane::test

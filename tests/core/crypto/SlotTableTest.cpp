@@ -1,0 +1,245 @@
+// CSlotTable: wrapping, finding and unwrapping slot records, checked against plain OpenSSL.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "texts/Catalogue.h"
+#include "core/crypto/Fingerprint.h"
+#include "core/crypto/SlotTable.h"
+#include "platform/LittleEndian.h"
+#include "tests/core/crypto/ProviderTestSupport.h"
+#include "tests/support/RecordingUserInterface.h"
+
+namespace sorvane {
+namespace {
+
+using test::AliceKeys;
+using test::BobKeys;
+using test::RecordingUserInterface;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kSlotPrefix = "CryptAPIエラー: ";
+
+// A plain record: session key and the rest of the plain block at 16..127, a tail at 144..255.
+Bytes PlainRecord(uint8_t seed) {
+  Bytes record(CSlotTable::kRecordSize, 0);
+  for (size_t i = 16; i < 128; ++i) record[i] = static_cast<uint8_t>(seed + 3 * i);
+  for (size_t i = 144; i < 256; ++i) record[i] = static_cast<uint8_t>(seed ^ i);
+  return record;
+}
+
+Bytes Slice(const uint8_t* record, size_t from, size_t to) { return Bytes(record + from, record + to); }
+
+class SlotTableTest : public ::testing::Test {
+ protected:
+  // Table of count records, record i holding PlainRecord(i + 1).
+  void Fill(int32_t count) {
+    ASSERT_EQ(table_.AllocateSlots(count), 1);
+    for (int32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(table_.SetSlot(i, PlainRecord(static_cast<uint8_t>(i + 1)).data()), 1);
+    }
+  }
+
+  RecordingUserInterface ui_;
+  CSlotTable table_{ui_};
+};
+
+TEST_F(SlotTableTest, WrappedSlotOpensWithPlainOpenSsl) {
+  Fill(1);
+  const Bytes before = Slice(table_.GetSlot(0), 0, 256);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
+  const uint8_t* record = table_.GetSlot(0);
+
+  const Bytes pubBlob = test::BlobOf(AliceKeys().publicFile);
+  EXPECT_EQ(LoadU64(record + 0), Fingerprint(pubBlob.data(), pubBlob.size()));
+  EXPECT_EQ(LoadU64(record + 8), Fingerprint(before.data() + 16, 112));
+  EXPECT_EQ(Slice(record, 144, 256), Slice(before.data(), 144, 256)) << "the tail is not touched";
+
+  test::PlainKey priv = test::PlainKeyFromBlob(test::BlobOf(AliceKeys().privateFile));
+  EXPECT_EQ(test::PlainDecrypt(priv.get(), record + 16, 128), Slice(before.data(), 16, 128));
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(SlotTableTest, UnwrapsASlotWrappedByPlainOpenSsl) {
+  // A record built entirely with plain OpenSSL and the documented layout.
+  Bytes record = PlainRecord(42);
+  const Bytes plainBlock = Slice(record.data(), 16, 128);
+  const Bytes pubBlob = test::BlobOf(AliceKeys().publicFile);
+  test::PlainKey pub = test::PlainKeyFromBlob(pubBlob);
+  const Bytes block = test::PlainEncrypt(pub.get(), plainBlock.data(), plainBlock.size());
+  ASSERT_EQ(block.size(), 128u);
+  std::memcpy(record.data() + 16, block.data(), 128);
+  StoreU64(record.data() + 0, Fingerprint(pubBlob.data(), pubBlob.size()));
+  StoreU64(record.data() + 8, Fingerprint(plainBlock.data(), plainBlock.size()));
+
+  ASSERT_EQ(table_.AllocateSlots(3), 1);
+  ASSERT_EQ(table_.SetSlot(2, record.data()), 1);
+  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 2);
+  EXPECT_EQ(Slice(table_.GetSlot(2), 0, 256), record) << "finding does not change records";
+
+  ASSERT_EQ(table_.UnwrapSlot(2, AliceKeys().privateFile), 1);
+  const uint8_t* opened = table_.GetSlot(2);
+  EXPECT_EQ(Slice(opened, 16, 128), plainBlock);
+  EXPECT_EQ(Slice(opened, 128, 144), Bytes(16, 0));
+  EXPECT_EQ(Slice(opened, 0, 16), Slice(record.data(), 0, 16)) << "fingerprints unchanged";
+  EXPECT_EQ(Slice(opened, 144, 256), Slice(record.data(), 144, 256));
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(SlotTableTest, FindOwnSlotAmongOtherRecipients) {
+  Fill(4);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, BobKeys().publicFile), 1);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(2, BobKeys().publicFile), 1);
+  // Record 3 stays unwrapped (zero fingerprints).
+  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 1);
+  EXPECT_EQ(table_.FindOwnSlot(BobKeys().publicFile, BobKeys().privateFile), 0);
+
+  // A third key pair matches nothing.
+  test::TempDir dir;
+  Bytes carolPub = test::ReadAll(AliceKeys().publicFile);
+  carolPub[30] ^= 1;  // another key fingerprint; the file is never decrypted against
+  test::WriteAll(dir / "carol.vpub", carolPub);
+  EXPECT_EQ(table_.FindOwnSlot(dir / "carol.vpub", AliceKeys().privateFile), CSlotTable::kNotFound);
+
+  // Key files that cannot be opened.
+  EXPECT_EQ(table_.FindOwnSlot(dir / "absent.vpub", AliceKeys().privateFile),
+            CSlotTable::kKeyFileUnreadable);
+  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, dir / "absentPrivate.vpri"),
+            CSlotTable::kKeyFileUnreadable);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(SlotTableTest, SameKeyFingerprintTwiceFirstPassingCheckWins) {
+  Fill(3);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile), 1);
+  // Record 0's plain-block fingerprint no longer matches what its block opens to.
+  table_.GetSlot(0)[8] ^= 0x01;
+  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 1);
+  // Record 1's RSA block moved into record 0 (fingerprint of record 1 copied with it): 0 wins.
+  std::memcpy(table_.GetSlot(0), table_.GetSlot(1), 144);
+  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 0);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(SlotTableTest, DamagedRsaBlockIsReported) {
+  Fill(2);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
+  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
+  table_.GetSlot(0)[16 + 64] ^= 0x10;  // opens to garbage padding
+  const Bytes damaged = Slice(table_.GetSlot(0), 0, 256);
+
+  EXPECT_EQ(table_.UnwrapSlot(0, AliceKeys().privateFile), 0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text.rfind(kSlotPrefix, 0), 0u) << ui_.messages[0].text;
+  EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), damaged) << "a failed unwrap leaves the record";
+
+  // Unwrapping with the wrong private key is a failure too, never made-up data.
+  EXPECT_EQ(table_.UnwrapSlot(1, BobKeys().privateFile), 0);
+  EXPECT_EQ(ui_.messages.size(), 2u);
+}
+
+TEST_F(SlotTableTest, CipherSlotTailTwiceRestores) {
+  Fill(2);
+  uint8_t sessionKey[32];
+  for (int i = 0; i < 32; ++i) sessionKey[i] = static_cast<uint8_t>(0xA0 + i);
+  const Bytes before = Slice(table_.GetSlot(1), 0, 256);
+  ASSERT_EQ(table_.CipherSlotTail(1, sessionKey), 1);
+  const uint8_t* record = table_.GetSlot(1);
+  EXPECT_EQ(Slice(record, 0, 144), Slice(before.data(), 0, 144));
+  EXPECT_NE(Slice(record, 144, 256), Slice(before.data(), 144, 256));
+  // Only the low 24 bits of the index count.
+  ASSERT_EQ(table_.CipherSlotTail(0x7F000001u, sessionKey), 1);
+  EXPECT_EQ(Slice(record, 0, 256), before);
+  EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), PlainRecord(1));
+
+  // A different key gives a different tail.
+  table_.CipherSlotTail(1, sessionKey);
+  const Bytes first = Slice(record, 144, 256);
+  table_.CipherSlotTail(1, sessionKey);
+  sessionKey[20] ^= 0x01;
+  table_.CipherSlotTail(1, sessionKey);
+  EXPECT_NE(Slice(record, 144, 256), first);
+}
+
+TEST_F(SlotTableTest, IndexesOutOfRange) {
+  Fill(2);
+  const uint8_t key[32] = {};
+  const Bytes record = PlainRecord(9);
+  EXPECT_EQ(table_.SetSlot(2, record.data()), 0);
+  EXPECT_EQ(table_.SetSlot(-1, record.data()), 0);
+  EXPECT_EQ(table_.GetSlot(2), nullptr);
+  EXPECT_EQ(table_.GetSlot(-1), nullptr);
+  EXPECT_EQ(table_.CipherSlotTail(2, key), 0);
+  EXPECT_EQ(table_.CipherSlotTail(0xFFFFFFFFu, key), 0);  // low 24 bits: 0xFFFFFF
+  EXPECT_EQ(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile), 0);
+  EXPECT_EQ(table_.UnwrapSlot(0x01000002u, AliceKeys().privateFile), 0);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(SlotTableTest, AllocateLoadAndCopyOut) {
+  EXPECT_EQ(table_.AllocateSlots(-1), 0);
+  EXPECT_EQ(table_.AllocateSlots(1 << 24), 0);
+  EXPECT_EQ(table_.Count(), 0);
+
+  Bytes area(3 * 256);
+  for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<uint8_t>(i * 13);
+  EXPECT_EQ(table_.LoadSlots(3, area.data(), area.size() - 1), 0) << "source too short";
+  EXPECT_EQ(table_.Count(), 0);
+  ASSERT_EQ(table_.LoadSlots(3, area.data(), area.size()), 1);
+  EXPECT_EQ(table_.Count(), 3);
+  Bytes out(3 * 256);
+  EXPECT_EQ(table_.CopySlotsOut(out.data(), out.size() - 1), 0u);
+  EXPECT_EQ(table_.CopySlotsOut(out.data(), out.size()), out.size());
+  EXPECT_EQ(out, area);
+
+  ASSERT_EQ(table_.AllocateSlots(2), 1);
+  EXPECT_EQ(Slice(table_.GetSlot(1), 0, 256), Bytes(256, 0)) << "fresh records are zero";
+}
+
+TEST_F(SlotTableTest, BadKeyFilesFailWithoutTouchingTheRecord) {
+  Fill(1);
+  const Bytes before = Slice(table_.GetSlot(0), 0, 256);
+  test::TempDir dir;
+  const Bytes pub = test::ReadAll(AliceKeys().publicFile);
+  const Bytes pri = test::ReadAll(AliceKeys().privateFile);
+  auto lengthWord = [](Bytes b, uint32_t length) {
+    StoreU32(b.data(), length);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes publicFile;
+    Bytes privateFile;
+  } cases[] = {
+      {"truncated", Bytes(pub.begin(), pub.begin() + 100), Bytes(pri.begin(), pri.begin() + 500)},
+      {"length word huge", lengthWord(pub, 0xFFFFFFF0u), lengthWord(pri, 0xFFFFFFF0u)},
+      {"length word past the end", lengthWord(pub, 149), lengthWord(pri, 645)},
+      {"length word short", lengthWord(pub, 140), lengthWord(pri, 590)},
+      {"only a length word", Bytes{148, 0, 0, 0}, Bytes{0x54, 2, 0, 0}},
+      {"swapped roles", pri, pub},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteAll(dir / "bad.vpub", c.publicFile);
+    test::WriteAll(dir / "badPrivate.vpri", c.privateFile);
+    ui_.messages.clear();
+
+    if (std::string(c.name) != "swapped roles") {
+      EXPECT_EQ(table_.WrapSlotFromKeyFile(0, dir / "bad.vpub"), 0);
+      EXPECT_EQ(ui_.messages.size(), 1u);
+    }
+    EXPECT_EQ(table_.UnwrapSlot(0, dir / "badPrivate.vpri"), 0);
+    EXPECT_EQ(table_.FindOwnSlot(dir / "bad.vpub", dir / "badPrivate.vpri"), CSlotTable::kNotFound);
+    EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), before);
+    for (const std::string& text : ui_.MessageTexts()) {
+      EXPECT_EQ(text.rfind(kSlotPrefix, 0), 0u) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
