@@ -10,6 +10,19 @@
 
 namespace sorvane {
 
+// What a wipe did. A file with other hard links is only unlinked: overwriting it would destroy
+// the data under its other names, which the user did not ask to delete.
+struct WipeOutcome {
+  enum class Kind {
+    Wiped,     // overwritten and removed
+    Unlinked,  // removed without overwriting: the data lives on under another hard link
+    Failed,    // nothing removed; error holds the system's cause (errno)
+  };
+  Kind kind = Kind::Failed;
+  int error = 0;
+  bool Removed() const { return kind != Kind::Failed; }
+};
+
 // Where the overwrite passes go. The file wiper writes to a file descriptor; tests can count.
 class IWipeTarget {
  public:
@@ -35,8 +48,11 @@ class CFileWiper {
   // Overwrites and removes a regular file. A read-only file is made writable first (and gets
   // its permissions back if the wipe fails). Symbolic links and anything that is not a regular
   // file are refused, so a link never leads the wipe to overwrite a file it does not remove.
-  // True when the file was overwritten and removed; a file of 0 bytes is just removed.
-  bool Wipe(const std::filesystem::path& path);
+  // A file that could not be removed afterwards (its folder is read-only, or sticky and not
+  // ours) is refused before the first pass, so it is never left half overwritten. A file with
+  // more than one hard link is unlinked without overwriting. A file of 0 bytes is just
+  // removed.
+  WipeOutcome Wipe(const std::filesystem::path& path);
 
   // The pass loop alone: kPassCount passes over size bytes (64-bit) in chunks of the chunk
   // size, each with one byte value rand % 255 (0..254) from the program's random source,
@@ -48,8 +64,10 @@ class CFileWiper {
   PassObserver observer_;
 };
 
-// Wipe with the default settings. Returns 1-for-success as a bool; callers show
-// "%s の削除に失敗しました" with the path on false.
+// Wipe with the default settings. Callers report a failure with the WipeFailed text and the
+// path, and a file that was only unlinked with the WipeUnlinkedOnly text.
+WipeOutcome WipeFileReporting(const std::filesystem::path& path);
+// The same where only success matters: true when the file is gone from this path.
 bool WipeFile(const std::filesystem::path& path);
 
 }  // namespace sorvane

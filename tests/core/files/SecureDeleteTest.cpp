@@ -1,12 +1,15 @@
 // Secure deletion: ten passes that reach the disk, 64-bit sizes, and removal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
 
 #include "core/files/SecureDelete.h"
+#include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
 #include "tests/support/TempDir.h"
 
@@ -121,9 +124,16 @@ TEST(Wipe, OverwritesEveryByteOnEachPassThenRemovesTheFile) {
   std::vector<uint8_t> content(10000);
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + 1);
   WriteAll(path, content);
-  // A second name for the same data outlives the removal and shows what was written.
-  const auto witness = dir / "witness";
-  ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
+  // A descriptor open on the same data outlives the removal and shows what was written (a
+  // second hard link would make the wipe leave the data alone).
+  FileDescriptor witness(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(witness.get(), 0);
+  auto readWitness = [&] {
+    std::vector<uint8_t> now(content.size() + 1);
+    const ssize_t n = ::pread(witness.get(), now.data(), now.size(), 0);
+    now.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return now;
+  };
 
   CFileWiper wiper;
   wiper.SetChunkSize(4096);  // three chunks per pass
@@ -131,16 +141,16 @@ TEST(Wipe, OverwritesEveryByteOnEachPassThenRemovesTheFile) {
   uint8_t last = 0;
   wiper.SetPassObserver([&](int pass, uint8_t value) {
     EXPECT_EQ(pass, passes);
-    const std::vector<uint8_t> now = ReadAll(witness);
+    const std::vector<uint8_t> now = readWitness();
     ASSERT_EQ(now.size(), content.size());
     for (size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i], value) << "pass " << pass << " byte " << i;
     ++passes;
     last = value;
   });
-  ASSERT_TRUE(wiper.Wipe(path));
+  ASSERT_EQ(wiper.Wipe(path).kind, WipeOutcome::Kind::Wiped);
   EXPECT_EQ(passes, 10);
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(ReadAll(witness), std::vector<uint8_t>(content.size(), last));
+  EXPECT_EQ(readWitness(), std::vector<uint8_t>(content.size(), last));
 }
 
 TEST(Wipe, EmptyFileIsRemovedWithoutWriting) {
@@ -149,7 +159,7 @@ TEST(Wipe, EmptyFileIsRemovedWithoutWriting) {
   CFileWiper wiper;
   int passes = 0;
   wiper.SetPassObserver([&](int, uint8_t) { ++passes; });
-  EXPECT_TRUE(wiper.Wipe(dir / "empty"));
+  EXPECT_EQ(wiper.Wipe(dir / "empty").kind, WipeOutcome::Kind::Wiped);
   EXPECT_EQ(passes, 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "empty"));
 }
@@ -180,6 +190,82 @@ TEST(Wipe, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(WipeFile(dir / "folder"));
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_FALSE(WipeFile(dir / "fifo"));
+}
+
+// A file with a second hard link elsewhere is only unlinked: its data stays whole under the
+// other name, and the caller is told so.
+TEST(Wipe, HardLinkedFileIsUnlinkedNotOverwritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "wiped");
+  const auto inside = dir / "wiped" / "notes.txt";
+  const auto outside = dir / "kept.txt";
+  const std::vector<uint8_t> content(5000, 0x37);
+  WriteAll(inside, content);
+  std::filesystem::create_hard_link(inside, outside);
+  CFileWiper wiper;
+  int passes = 0;
+  wiper.SetPassObserver([&](int, uint8_t) { ++passes; });
+  const WipeOutcome outcome = wiper.Wipe(inside);
+  EXPECT_EQ(outcome.kind, WipeOutcome::Kind::Unlinked);
+  EXPECT_TRUE(outcome.Removed());
+  EXPECT_EQ(passes, 0);
+  EXPECT_FALSE(std::filesystem::exists(inside));
+  EXPECT_EQ(ReadAll(outside), content);
+  // The last name left is wiped as usual.
+  EXPECT_EQ(wiper.Wipe(outside).kind, WipeOutcome::Kind::Wiped);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// A file in a folder that does not let us remove it is refused before the first pass: it is
+// never left in place half overwritten. Root may remove anything, so as root the wipe runs in a
+// child process that has given up root for an ordinary user id.
+TEST(Wipe, FileThatCannotBeRemovedIsNotTouched) {
+  TempDir dir;
+  const auto locked = dir / "locked";
+  std::filesystem::create_directory(locked);
+  const auto file = locked / "a.txt";
+  const std::vector<uint8_t> content(3000, 0x5A);
+  WriteAll(file, content);
+  const bool asRoot = ::geteuid() == 0;
+  const uid_t user = asRoot ? 65534 : ::geteuid();  // nobody
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chown(locked.c_str(), user, user), 0);
+  ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
+
+  int error = 0;
+  WipeOutcome::Kind kind = WipeOutcome::Kind::Wiped;
+  if (asRoot) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(100);
+      const WipeOutcome outcome = WipeFileReporting(file);
+      ::_exit(outcome.kind == WipeOutcome::Kind::Failed ? (outcome.error & 0x7F) : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_LT(WEXITSTATUS(status), 100) << "the child could not drop root, or the wipe removed it";
+    kind = WipeOutcome::Kind::Failed;
+    error = WEXITSTATUS(status);
+  } else {
+    const WipeOutcome outcome = WipeFileReporting(file);
+    kind = outcome.kind;
+    error = outcome.error;
+  }
+  ::chmod(locked.c_str(), 0700);
+  EXPECT_EQ(kind, WipeOutcome::Kind::Failed);
+  EXPECT_EQ(error, EACCES);
+  EXPECT_EQ(ReadAll(file), content);
+}
+
+TEST(Wipe, FailureCarriesTheSystemCause) {
+  TempDir dir;
+  const WipeOutcome missing = WipeFileReporting(dir / "missing");
+  EXPECT_EQ(missing.kind, WipeOutcome::Kind::Failed);
+  EXPECT_EQ(missing.error, ENOENT);
 }
 
 }  // namespace
