@@ -110,10 +110,14 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
       }
+      // Reading through the stream buffer never sets the stream's end-of-file flag, so the
+      // file is judged by whether it opened and by its size alone.
       std::ifstream in(right, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-      if (!in.eof() || bytes.size() != 648) {
+      std::vector<uint8_t> bytes;
+      if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      if (!in || bytes.size() != 648) {
         std::fprintf(stderr, "not a 648-byte private-key file: %s\n", right.c_str());
         return 2;
       }
