@@ -1,7 +1,13 @@
 #include "core/crypto/StreamCipher.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/KeystreamAhead.h"
@@ -212,18 +218,31 @@ using BlockLoop = CKeystreamAhead::BlockLoop;
 std::atomic<int> g_engine{-1};
 std::atomic<bool> g_aheadAllowed{true};
 
-int DetectEngine() {
-  return static_cast<int>(CpuRunsAvx512Engine() ? CStreamCipher::Engine::Avx512
-                                                : CStreamCipher::Engine::Portable);
-}
-
 CStreamCipher::Engine CurrentEngine() {
   int engine = g_engine.load(std::memory_order_relaxed);
   if (engine < 0) {
-    engine = DetectEngine();
+    engine = static_cast<int>(CStreamCipher::DetectEngine());
     g_engine.store(engine, std::memory_order_relaxed);
   }
   return static_cast<CStreamCipher::Engine>(engine);
+}
+
+// The shortest of a few runs of loop over a small keystream-only buffer, in nanoseconds.
+int64_t TimeBlockLoop(BlockLoop loop) {
+  constexpr size_t kBlocks = 512;  // 8 KiB: a few tens of microseconds per run
+  constexpr int kRuns = 3;
+  std::vector<uint8_t> out(kBlocks * CStreamCipher::kBlockSize);
+  uint32_t state[CStreamCipher::kWordCount] = {0x1234567u, 0x89ABCDEu, 0x2468ACEu, 0x13579BDu,
+                                               0x0F1E2D3u, 0x4C5B6A7u, 0x8899AABu, 0xCCDDEEFu};
+  loop(state, nullptr, out.data(), kBlocks);  // warm up caches and the vector unit
+  int64_t best = INT64_MAX;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    loop(state, nullptr, out.data(), kBlocks);
+    const auto took = std::chrono::steady_clock::now() - start;
+    best = std::min<int64_t>(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  }
+  return best;
 }
 
 BlockLoop CurrentBlockLoop() {
@@ -268,6 +287,21 @@ bool CStreamCipher::EngineAvailable(Engine engine) {
 }
 
 CStreamCipher::Engine CStreamCipher::ActiveEngine() { return CurrentEngine(); }
+
+CStreamCipher::Engine CStreamCipher::DetectEngine() {
+  if (const char* forced = std::getenv(kEngineVariable)) {
+    const std::string name(forced);
+    if (name == "portable") return Engine::Portable;
+    if (name == "avx512" && EngineAvailable(Engine::Avx512)) return Engine::Avx512;
+  }
+#if SORVANE_CIPHER_HAS_AVX512
+  if (EngineAvailable(Engine::Avx512) &&
+      TimeBlockLoop(Mode3BlocksAvx512) < TimeBlockLoop(Mode3BlocksPortable)) {
+    return Engine::Avx512;
+  }
+#endif
+  return Engine::Portable;
+}
 
 bool CStreamCipher::SelectEngine(Engine engine) {
   if (!EngineAvailable(engine)) return false;

@@ -26,10 +26,17 @@ class CStreamCipher {
   static_assert(kWorkBufferSize % kBlockSize == 0, "chunks must end on block boundaries");
 
   // Implementations of the mode-3 block loop. Both give the same output; Avx512 needs a CPU with
-  // AVX-512 VL and VBMI2 and is chosen automatically when the CPU has them.
+  // AVX-512 VL and VBMI2. Which one is faster depends on the processor (vector integer latency
+  // differs between families), so the first use measures them (see DetectEngine).
   enum class Engine { Portable, Avx512 };
+  // The environment variable that forces an engine: "portable" or "avx512".
+  static constexpr const char* kEngineVariable = "SORVANE_CIPHER_ENGINE";
   static bool EngineAvailable(Engine engine);
   static Engine ActiveEngine();
+  // The engine the first use picks: the one kEngineVariable names when this CPU runs it, else
+  // the faster of the engines this CPU runs, timed on a small buffer (about a tenth of a
+  // millisecond in all). Does not change the active engine.
+  static Engine DetectEngine();
   // For tests and benchmarks: runs every instance on the given engine. Returns false (and changes
   // nothing) when the CPU cannot run it.
   static bool SelectEngine(Engine engine);

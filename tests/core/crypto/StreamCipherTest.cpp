@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -525,6 +526,35 @@ TEST(StreamCipher, SingleRoundModesDriveTheKeystreamToo) {
       cipher.Step(state);
     }
   }
+}
+
+// The first use picks the engine by measuring, unless the environment names one this CPU runs.
+TEST(StreamCipher, EngineChoiceFollowsTheEnvironmentElseMeasures) {
+  using Engine = CStreamCipher::Engine;
+  const char* saved = std::getenv(CStreamCipher::kEngineVariable);
+  const std::string previous = saved != nullptr ? saved : "";
+  const bool avx512 = CStreamCipher::EngineAvailable(Engine::Avx512);
+
+  ::setenv(CStreamCipher::kEngineVariable, "portable", 1);
+  EXPECT_EQ(CStreamCipher::DetectEngine(), Engine::Portable);
+  ::setenv(CStreamCipher::kEngineVariable, "avx512", 1);
+  if (avx512) {
+    EXPECT_EQ(CStreamCipher::DetectEngine(), Engine::Avx512);
+  }
+  // An engine the CPU cannot run, or an unknown name, falls back to a measured choice among
+  // the engines it can run.
+  for (const char* value : {"avx512", "fastest", ""}) {
+    ::setenv(CStreamCipher::kEngineVariable, value, 1);
+    EXPECT_TRUE(CStreamCipher::EngineAvailable(CStreamCipher::DetectEngine())) << value;
+  }
+  ::unsetenv(CStreamCipher::kEngineVariable);
+  const Engine measured = CStreamCipher::DetectEngine();
+  EXPECT_TRUE(CStreamCipher::EngineAvailable(measured));
+  if (!avx512) {
+    EXPECT_EQ(measured, Engine::Portable);
+  }
+
+  if (saved != nullptr) ::setenv(CStreamCipher::kEngineVariable, previous.c_str(), 1);
 }
 
 }  // namespace
