@@ -1,5 +1,7 @@
 #include "core/container/ContainerReader.h"
 
+#include <cstring>
+
 #include <vector>
 
 #include "texts/Catalogue.h"
@@ -134,10 +136,22 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
     return Outcome::Stopped;
   }
 
-  // e. Expiry: the container is destroyed.
-  if (limit != 0 && !out.firstDecryption && out.elapsedSeconds >= static_cast<int64_t>(limit)) {
+  // e. Expiry: the container is destroyed. Times are stored as local times without a zone, so
+  // a period that runs from the creation time (the sender's clock) can read up to the largest
+  // time-zone difference too long on this side: such a container is refused, not destroyed.
+  // A period that runs from the first decryption started on this machine's own clock.
+  const int64_t overdue = out.elapsedSeconds - static_cast<int64_t>(limit);
+  if (limit != 0 && !out.firstDecryption && overdue >= 0) {
+    if (base.IsZero() && overdue < kLargestTimeZoneDifferenceSeconds) {
+      ui_.Error(Tr(TextId::DecryptExpiredTimeZone));
+      return Outcome::Skipped;
+    }
     ui_.Error(Tr(TextId::DecryptExpired));
-    if (!WipeFile(out.path)) ui_.Error(TrFormat(TextId::WipeFailed, out.path.string().c_str()));
+    const WipeOutcome wiped = WipeFileReporting(out.path);
+    if (!wiped.Removed()) {
+      ui_.Error(TrFormat(TextId::WipeFailedCause, out.path.string().c_str(),
+                         std::strerror(wiped.error)));
+    }
     return Outcome::Expired;
   }
 

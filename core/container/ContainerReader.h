@@ -42,6 +42,8 @@ struct OpenedContainer {
 class CContainerReader {
  public:
   enum class Outcome { Opened, Skipped, Stopped, Expired };
+  // The largest difference between two local times on Earth (UTC-12 to UTC+14).
+  static constexpr int64_t kLargestTimeZoneDifferenceSeconds = 26 * 3600;
 
   explicit CContainerReader(IUserInterface& ui) : ui_(ui) {}
 

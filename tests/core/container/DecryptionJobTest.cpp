@@ -11,6 +11,7 @@
 #include "texts/Catalogue.h"
 #include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ContainerReader.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/SenderDirectory.h"
 #include "core/container/SessionKey.h"
@@ -157,14 +158,30 @@ TEST_F(DecryptionJobTest, LimitFromFirstDecryptionIsRecordedAndThenExpires) {
   EXPECT_TRUE(FolderNames(late).empty());
 }
 
+// A period counted from the creation time runs on the sender's local clock, which may be in
+// another time zone: past the limit by less than the largest difference between two local
+// times, the container is refused but kept; beyond that it is destroyed.
 TEST_F(DecryptionJobTest, LimitFromEncryptionExpires) {
+  const std::time_t created = clock_.Now();
   const auto container = MakeContainer(Alice(), {Alice().publicKey}, "t.txt", 600);
   clock_.Advance(599);
   EXPECT_EQ(DecryptInto(Alice(), container, OutFolder("a")).doneCount, 1u);
   EXPECT_EQ(OpenSlotAs(container, Alice()).plain.Counter(), 1u);
-  clock_.Advance(1);
-  EXPECT_TRUE(DecryptInto(Alice(), container, OutFolder("b")).containers[0].expiredAndWiped);
+  const std::vector<uint8_t> sealed = ReadAll(container);
+  const int64_t zones = CContainerReader::kLargestTimeZoneDifferenceSeconds;
+  for (const int64_t overdue : {int64_t{0}, int64_t{9 * 3600}, zones - 1}) {
+    clock_.Set(created + 600 + overdue);
+    const DecryptionResult refused = DecryptInto(Alice(), container, OutFolder("b"));
+    EXPECT_EQ(refused.doneCount, 0u) << overdue;
+    EXPECT_FALSE(refused.containers[0].expiredAndWiped) << overdue;
+    EXPECT_EQ(ui_.messages.back().text, Tr(TextId::DecryptExpiredTimeZone)) << overdue;
+    EXPECT_EQ(ReadAll(container), sealed) << overdue;
+  }
+  clock_.Set(created + 600 + zones);
+  EXPECT_TRUE(DecryptInto(Alice(), container, OutFolder("c")).containers[0].expiredAndWiped);
+  EXPECT_EQ(ui_.messages.back().text, Tr(TextId::DecryptExpired));
   EXPECT_FALSE(std::filesystem::exists(container));
+  EXPECT_TRUE(FolderNames(OutFolder("b")).empty());
 }
 
 TEST_F(DecryptionJobTest, CreationTimeInTheFuture) {
