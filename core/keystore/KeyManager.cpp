@@ -1,7 +1,11 @@
 #include "core/keystore/KeyManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "texts/Catalogue.h"
@@ -12,6 +16,7 @@
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 #include "platform/CodePage932.h"
 #include "platform/LittleEndian.h"
 
@@ -68,17 +73,42 @@ fs::path CKeyManager::AuthHistoryPath() const {
 
 // ------------------------------------------------------------------------------------ tables
 
-CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file, std::vector<UserData>& table) {
+CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file, std::vector<UserData>& table,
+                                                      int* error) {
   table.clear();
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return kListCannotOpen;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return kListCannotOpen;
-  const uint64_t size = fs::file_size(file, ec);
-  if (ec) return kListDamaged;
+  if (error != nullptr) *error = 0;
+  auto unreadable = [&](int code) {
+    if (error != nullptr) *error = code;
+    return kListUnreadable;
+  };
+  // A list that is not there is an empty list; one that is there but cannot be read is not.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? kListCannotOpen : unreadable(errno);
+  }
+  if (!S_ISREG(info.st_mode)) return unreadable(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return unreadable(errno);
+  if (::fstat(fd.get(), &info) != 0) return unreadable(errno);
+  const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  // Reads exactly size bytes; false at end of file (damaged), or after setting readError.
+  int readError = 0;
+  auto readExactly = [&](uint8_t* into, size_t wanted) {
+    while (wanted > 0) {
+      const ssize_t n = ::read(fd.get(), into, wanted);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readError = errno;
+      if (n <= 0) return false;
+      into += n;
+      wanted -= static_cast<size_t>(n);
+    }
+    return true;
+  };
 
   uint8_t countField[keyfile::kListCountSize];
-  if (!in.read(reinterpret_cast<char*>(countField), sizeof countField)) return kListDamaged;
+  if (!readExactly(countField, sizeof countField)) {
+    return readError != 0 ? unreadable(readError) : kListDamaged;
+  }
   const int32_t count = LoadI32(countField);
   // The count must describe exactly what the file holds: a negative count, one larger than
   // the file, or bytes beyond the last entry mark a damaged file, and nothing of it is taken.
@@ -87,8 +117,8 @@ CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file, std:
     return kListDamaged;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * UserData::kStoredSize);
-  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return kListDamaged;
+  if (!bytes.empty() && !readExactly(bytes.data(), bytes.size())) {
+    return readError != 0 ? unreadable(readError) : kListDamaged;
   }
   std::vector<UserData> loaded;
   loaded.reserve(static_cast<size_t>(count));
@@ -127,7 +157,7 @@ CKeyManager::ListLoadResult CKeyManager::LoadTable(const char* fileName, std::ve
     table.clear();
     return kListCannotOpen;
   }
-  const ListLoadResult result = LoadListFile(listFolder_ / fileName, table);
+  const ListLoadResult result = LoadListFile(listFolder_ / fileName, table, &state.unreadable);
   state.damaged = result == kListDamaged;
   return result;
 }
@@ -135,6 +165,9 @@ CKeyManager::ListLoadResult CKeyManager::LoadTable(const char* fileName, std::ve
 bool CKeyManager::SaveTable(const char* fileName, const std::vector<UserData>& table, TableState& state) {
   if (listFolder_.empty()) return false;
   const fs::path file = listFolder_ / fileName;
+  // Nothing was read from a file we may not read: writing the empty table would drop every
+  // entry it holds (the self auth key among them).
+  if (state.unreadable != 0) return false;
   if (state.damaged) {
     // Nothing was read from the damaged file: leave it alone until the table changes, and
     // then keep it aside rather than destroy it.
@@ -145,6 +178,16 @@ bool CKeyManager::SaveTable(const char* fileName, const std::vector<UserData>& t
   if (!SaveListFile(file, table)) return false;
   state.modified = false;
   return true;
+}
+
+std::optional<CKeyManager::UnreadableList> CKeyManager::FirstUnreadableList() const {
+  if (memberState_.unreadable != 0) {
+    return UnreadableList{listFolder_ / keyfile::kMemberListFile, memberState_.unreadable};
+  }
+  if (publicKeyState_.unreadable != 0) {
+    return UnreadableList{listFolder_ / keyfile::kPublicKeyListFile, publicKeyState_.unreadable};
+  }
+  return std::nullopt;
 }
 
 CKeyManager::ListLoadResult CKeyManager::LoadMemberTable() {

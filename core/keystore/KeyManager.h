@@ -33,6 +33,15 @@ class CKeyManager {
     kListDamaged = 2,     // its count does not fit its size, or it cannot be read to the end:
                           // the table is empty and the file is left as it is; the next save
                           // of that table keeps it aside as "<name>.damaged" first
+    kListUnreadable = 3,  // the file is there but the system would not let us read it
+                          // (permissions, I/O error): the table is empty, and the file is
+                          // never overwritten or removed while the table stays that way
+  };
+
+  // A list file that is there but could not be read, and why (an errno value).
+  struct UnreadableList {
+    std::filesystem::path file;
+    int error = 0;
   };
 
   // Results of AddEntry and ChangeEntry.
@@ -93,8 +102,12 @@ class CKeyManager {
   ListLoadResult LoadMemberTable();
   ListLoadResult LoadPublicKeyTable();
   // Writes both tables; the result is the number of tables that could not be written (0-2).
-  // A table with no entries deletes its file.
+  // A table with no entries deletes its file. A table whose file could not be read is not
+  // written (it counts as a failure): its empty table does not stand for the file's entries.
   int SaveTables();
+  // The first list of the open folder that is there but could not be read at its last load;
+  // operations that change the lists refuse while there is one.
+  std::optional<UnreadableList> FirstUnreadableList() const;
 
   int Count() const { return MemberCount() + PublicKeyCount(); }
   int MemberCount() const { return static_cast<int>(memberTable_.size()); }
@@ -189,7 +202,9 @@ class CKeyManager {
   std::vector<std::filesystem::path> FoldersHoldingFile(const std::string& fileName) const;
 
   // ---- Reading list files without opening a folder
-  static ListLoadResult LoadListFile(const std::filesystem::path& file, std::vector<UserData>& table);
+  // error, when given, receives the errno value of kListUnreadable (0 otherwise).
+  static ListLoadResult LoadListFile(const std::filesystem::path& file, std::vector<UserData>& table,
+                                     int* error = nullptr);
   // Writes a table (a table without entries deletes the file). True on success.
   static bool SaveListFile(const std::filesystem::path& file, const std::vector<UserData>& table);
 
@@ -200,6 +215,7 @@ class CKeyManager {
   struct TableState {
     bool damaged = false;   // the last load found the file damaged
     bool modified = false;  // the table changed since that load
+    int unreadable = 0;     // errno of the last load when the file could not be read, else 0
   };
 
   ListLoadResult LoadTable(const char* fileName, std::vector<UserData>& table, TableState& state);

@@ -1,6 +1,7 @@
 #include "core/keystore/RecipientListEditor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "texts/Catalogue.h"
@@ -77,6 +78,20 @@ class OpenFolderKeeper {
 }  // namespace
 
 CRecipientListEditor::CRecipientListEditor(CKeyManager& keys, IUserInterface& ui) : keys_(keys), ui_(ui) {}
+
+bool CRecipientListEditor::ListsUnreadable() {
+  const std::optional<CKeyManager::UnreadableList> list = keys_.FirstUnreadableList();
+  if (!list) return false;
+  ui_.Error(TrFormat(TextId::RecipientListUnreadable, list->file.string().c_str(),
+                     std::strerror(list->error)));
+  return true;
+}
+
+bool CRecipientListEditor::SaveLists() {
+  if (keys_.SaveTables() == 0) return true;
+  ui_.Error(TrFormat(TextId::RecipientListNotSaved, keys_.ListFolder().string().c_str()));
+  return false;
+}
 
 bool CRecipientListEditor::CheckKeyPair() {
   if (keys_.CheckKeyPairFiles()) return true;
@@ -194,6 +209,8 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
   }
 
   OpenFolderKeeper keeper(keys_);
+  keys_.OpenFolder(answer.folder);
+  if (ListsUnreadable()) return kAddFailed;
   for (const fs::path& folder : copies) {
     const fs::path copy = folder / fileName;
     ClearReadOnly(copy);
@@ -215,8 +232,7 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
       ui_.Error(Tr(TextId::EntryTextTooLong));
       return kAddFailed;
   }
-  keys_.SaveTables();
-  return kRegistered;
+  return SaveLists() ? kRegistered : kAddFailed;
 }
 
 int CRecipientListEditor::RegisterUnregisteredKeys() {
@@ -239,13 +255,13 @@ int CRecipientListEditor::RegisterUnregisteredKeys() {
     if (!form) continue;
     OpenFolderKeeper keeper(keys_);
     keys_.OpenFolder(form->folder);
+    if (ListsUnreadable()) continue;
     const CKeyManager::AddResult result = SameFolder(form->folder, folder)
                                               ? keys_.AddEntry(form->name, form->mail, fs::path(name))
                                               : keys_.AddEntry(form->name, form->mail, keyFile);
     switch (result) {
       case CKeyManager::kAddDone:
-        keys_.SaveTables();
-        ++added;
+        if (SaveLists()) ++added;
         break;
       case CKeyManager::kAddMoveFailed:
         ui_.Error(TrFormat(TextId::KeyFileMoveFailed, keyFile.string().c_str()));
@@ -272,6 +288,7 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
     ui_.Warn(Tr(TextId::SelectEntryToDelete));
     return 0;
   }
+  if (ListsUnreadable()) return 0;
   const std::vector<std::string> buttons = {Tr(TextId::DeleteEntryYesButton), Tr(TextId::DeleteEntryNoButton),
                                             Tr(TextId::DeleteEntryAbortButton), Tr(TextId::DeleteEntryAllButton)};
   bool all = false;
@@ -298,8 +315,9 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
     }
     const fs::path keyFile = keys_.GetKeyFilePath(index);
     const CKeyManager::RemoveResult result = keys_.RemoveEntry(index, true);
-    keys_.SaveTables();
+    const bool saved = SaveLists();
     if (result == CKeyManager::kRemovedWipeFailed) ui_.Error(TrFormat(TextId::WipeFailed, keyFile.string().c_str()));
+    if (!saved) break;
     ++deleted;
   }
   return deleted;
@@ -334,6 +352,7 @@ bool CRecipientListEditor::ChangeEntry(int index, const std::string& name, const
     ui_.Warn(Tr(TextId::MakerKeyCannotChange));
     return false;
   }
+  if (ListsUnreadable()) return false;
   EntryForm form;
   form.name = name;
   form.mail = mail;
@@ -342,8 +361,7 @@ bool CRecipientListEditor::ChangeEntry(int index, const std::string& name, const
   if (!CheckForm(form, fs::path(keyFileName), false)) return false;
   switch (keys_.ChangeEntry(index, name, mail, fs::path(keyFileName))) {
     case CKeyManager::kAddDone:
-      keys_.SaveTables();
-      return true;
+      return SaveLists();
     case CKeyManager::kAddMoveFailed:
       ui_.Error(TrFormat(TextId::KeyFileMoveFailed, keyFileName.c_str()));
       return false;
@@ -384,7 +402,13 @@ bool CRecipientListEditor::DeleteFolder(const fs::path& folder) {
   for (const fs::path& each : folders) {
     for (const char* list : {keyfile::kMemberListFile, keyfile::kPublicKeyListFile}) {
       std::vector<UserData> table;
-      CKeyManager::LoadListFile(each / list, table);
+      int error = 0;
+      if (CKeyManager::LoadListFile(each / list, table, &error) == CKeyManager::kListUnreadable) {
+        // Without its entries we cannot tell whether the folder holds the maker's key.
+        ui_.Error(TrFormat(TextId::RecipientListUnreadable, (each / list).string().c_str(),
+                           std::strerror(error)));
+        return false;
+      }
       for (const UserData& entry : table) {
         if (entry.keyFileName == keyfile::kMakerKeyFileName) {
           ui_.Warn(Tr(TextId::MakerKeyCannotDelete));
@@ -417,7 +441,10 @@ int CRecipientListEditor::MoveEntries(const std::vector<std::string>& keyFileNam
   OpenFolderKeeper keeper(keys_);
   int moved = 0;
   for (const std::string& fileName : keyFileNames) {
+    keys_.OpenFolder(target);
+    if (ListsUnreadable()) break;
     keys_.OpenFolder(source);
+    if (ListsUnreadable()) break;
     const int index = keys_.FindByKeyFileName(fileName);
     if (index < 0) continue;
     if (keys_.IsMakerKey(index)) {
@@ -430,13 +457,13 @@ int CRecipientListEditor::MoveEntries(const std::vector<std::string>& keyFileNam
       continue;
     }
     keys_.RemoveEntry(index, false);
-    keys_.SaveTables();
+    if (!SaveLists()) break;
     keys_.OpenFolder(target);
     // An entry for a file of the same name in the target is replaced, not doubled.
     const int existing = keys_.FindByKeyFileName(fileName);
     if (existing >= 0) keys_.RemoveEntry(existing, false);
     keys_.AppendEntry(entry);
-    keys_.SaveTables();
+    if (!SaveLists()) break;
     ++moved;
   }
   return moved;

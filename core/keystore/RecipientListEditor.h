@@ -98,6 +98,11 @@ class CRecipientListEditor {
   bool IsAllowedListFolder(const std::filesystem::path& folder) const;
 
  private:
+  // Reports the first list of the open folder that could not be read (path and cause) and
+  // returns true; such a list is never changed.
+  bool ListsUnreadable();
+  // Writes the open folder's lists; false after reporting that they could not be written.
+  bool SaveLists();
   // Shows the entry dialog until its answer passes the checks; nullopt when cancelled.
   std::optional<EntryForm> AskEntry(const EntryRequest& request, bool authKey);
   // The checks of an answer; shows the message of the first failing one.

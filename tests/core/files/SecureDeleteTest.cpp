@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -11,12 +10,15 @@
 #include "core/files/SecureDelete.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane {
 namespace {
 
+using test::OtherUserId;
 using test::ReadAll;
+using test::RunAsOtherUser;
 using test::TempDir;
 using test::WriteAll;
 
@@ -217,8 +219,7 @@ TEST(Wipe, HardLinkedFileIsUnlinkedNotOverwritten) {
 }
 
 // A file in a folder that does not let us remove it is refused before the first pass: it is
-// never left in place half overwritten. Root may remove anything, so as root the wipe runs in a
-// child process that has given up root for an ordinary user id.
+// never left in place half overwritten.
 TEST(Wipe, FileThatCannotBeRemovedIsNotTouched) {
   TempDir dir;
   const auto locked = dir / "locked";
@@ -226,37 +227,18 @@ TEST(Wipe, FileThatCannotBeRemovedIsNotTouched) {
   const auto file = locked / "a.txt";
   const std::vector<uint8_t> content(3000, 0x5A);
   WriteAll(file, content);
-  const bool asRoot = ::geteuid() == 0;
-  const uid_t user = asRoot ? 65534 : ::geteuid();  // nobody
+  const uid_t user = OtherUserId();
   ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
   ASSERT_EQ(::chown(locked.c_str(), user, user), 0);
   ASSERT_EQ(::chown(file.c_str(), user, user), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
-
-  int error = 0;
-  WipeOutcome::Kind kind = WipeOutcome::Kind::Wiped;
-  if (asRoot) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(100);
-      const WipeOutcome outcome = WipeFileReporting(file);
-      ::_exit(outcome.kind == WipeOutcome::Kind::Failed ? (outcome.error & 0x7F) : 101);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_LT(WEXITSTATUS(status), 100) << "the child could not drop root, or the wipe removed it";
-    kind = WipeOutcome::Kind::Failed;
-    error = WEXITSTATUS(status);
-  } else {
+  // The child reports the errno of a refusal, or 99 when the wipe went through.
+  const int error = RunAsOtherUser([&] {
     const WipeOutcome outcome = WipeFileReporting(file);
-    kind = outcome.kind;
-    error = outcome.error;
-  }
+    return outcome.kind == WipeOutcome::Kind::Failed ? outcome.error : 99;
+  });
   ::chmod(locked.c_str(), 0700);
-  EXPECT_EQ(kind, WipeOutcome::Kind::Failed);
   EXPECT_EQ(error, EACCES);
   EXPECT_EQ(ReadAll(file), content);
 }

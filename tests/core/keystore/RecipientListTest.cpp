@@ -1,12 +1,18 @@
 // Registering key files, the list window's operations and the recipient choice.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "core/keystore/AuthKeyFile.h"
+#include "texts/Catalogue.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "core/keystore/RecipientChoice.h"
 #include "core/keystore/RecipientListEditor.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
+#include "tests/support/OtherUser.h"
 
 namespace sorvane::test {
 namespace {
@@ -250,6 +256,59 @@ TEST_F(RecipientListTest, MovingEntriesBetweenFolders) {
   ASSERT_EQ(CKeyManager::LoadListFile(work / "pubkey_member.dat", moved), CKeyManager::kListLoaded);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].name, "Taro");
+}
+
+// A list that is there but cannot be read is not an empty list: nothing that would rewrite or
+// remove it goes ahead, and the user is told which file and why.
+TEST_F(RecipientListTest, AListThatCannotBeReadIsNeverOverwritten) {
+  PutPublicKey(ListFolder(), "Taro");
+  ASSERT_EQ(keys.AddEntry("Taro", "t@x", "Taro.vpub"), CKeyManager::kAddDone);
+  ASSERT_EQ(keys.SaveTables(), 0);
+  const std::vector<uint8_t> publicKeys = ReadAll(ListFolder() / "pubkey_member.dat");
+  // Something the system will not read as a file stands where the member list belongs.
+  fs::create_directory(ListFolder() / "member.dat");
+  keys.OpenFolder(ListFolder());
+  const std::string refusal =
+      TrFormat(TextId::RecipientListUnreadable, (ListFolder() / "member.dat").string().c_str(),
+               std::strerror(EISDIR));
+  ASSERT_TRUE(keys.FirstUnreadableList().has_value());
+
+  WriteAll(inbox / "Jiro.vpub", CachedKeyPair("Jiro").publicFile);
+  forms = {FormFor("Jiro")};
+  EXPECT_EQ(editor.RegisterKeyFile(inbox / "Jiro.vpub"), CRecipientListEditor::kAddFailed);
+  EXPECT_EQ(ui.messages.back().text, refusal);
+  EXPECT_TRUE(fs::exists(inbox / "Jiro.vpub"));
+  EXPECT_EQ(editor.DeleteEntries({keys.FindByKeyFileName("Taro.vpub")}), 0);
+  EXPECT_EQ(ui.messages.back().text, refusal);
+  EXPECT_FALSE(editor.ChangeEntry(keys.FindByKeyFileName("Taro.vpub"), "Taro2", "t@x"));
+  EXPECT_EQ(ui.messages.back().text, refusal);
+
+  // The store itself never writes the empty table over the file it could not read.
+  EXPECT_EQ(keys.SaveTables(), 1);
+  EXPECT_TRUE(fs::is_directory(ListFolder() / "member.dat"));
+  EXPECT_EQ(ReadAll(ListFolder() / "pubkey_member.dat"), publicKeys);
+}
+
+// Permission refusals reach the caller as an unreadable list with its cause, while a list that
+// is simply not there is an empty one.
+TEST_F(RecipientListTest, PermissionDeniedListIsUnreadableNotEmpty) {
+  const fs::path list = ListFolder() / "member.dat";
+  WriteAll(list, std::vector<uint8_t>(4, 0));
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(ListFolder().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(list.c_str(), 0000), 0);
+  const int error = RunAsOtherUser([&] {
+    std::vector<UserData> table;
+    int cause = 0;
+    return CKeyManager::LoadListFile(list, table, &cause) == CKeyManager::kListUnreadable ? cause
+                                                                                           : 99;
+  });
+  EXPECT_EQ(error, EACCES);
+  std::vector<UserData> table;
+  int cause = -1;
+  EXPECT_EQ(CKeyManager::LoadListFile(ListFolder() / "absent.dat", table, &cause),
+            CKeyManager::kListCannotOpen);
+  EXPECT_EQ(cause, 0);
 }
 
 TEST_F(RecipientListTest, FoldersAreCreatedAndDeleted) {
