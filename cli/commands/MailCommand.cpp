@@ -14,6 +14,7 @@
 #include "net/MailSettings.h"
 #include "net/MapiMail.h"
 #include "net/SystemMails.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -84,7 +85,7 @@ int RunKey(CCliContext& context, const std::vector<std::string>& args) {
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
   fs::path key(parser.Value("--key"));
-  if (key.empty()) key = OwnKeyPathsFromSettings(context).publicKey;
+  if (key.empty()) key = usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
   if (key.filename().empty()) {
     context.Ui().Inform(Tr(TextId::MailNoOwnPublicKey));
     return kExitFailure;
@@ -136,7 +137,8 @@ int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
   own.publicKeyPath = parser.Value("--key");
   own.privateKeyPath = parser.Value("--private-key");
   if (own.publicKeyPath.empty() || own.privateKeyPath.empty()) {
-    const OwnKeyPaths fromSettings = OwnKeyPathsFromSettings(context);
+    const usecases::SelectedKeyFiles fromSettings =
+        usecases::KeyFilesFromSettings(context.ApplicationFolder());
     if (own.publicKeyPath.empty()) own.publicKeyPath = fromSettings.publicKey;
     if (own.privateKeyPath.empty()) own.privateKeyPath = fromSettings.privateKey;
   }

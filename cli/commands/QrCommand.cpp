@@ -21,6 +21,7 @@
 #include "net/ServiceSettings.h"
 #include "net/UrlEncode.h"
 #include "platform/PathQueries.h"
+#include "usecases/KeyStoreSession.h"
 #include "qr/QrBarcode.h"
 #include "qr/QrImage.h"
 #include "qr/QrKeyText.h"
@@ -113,7 +114,7 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
     publicKey = fs::absolute(parser.Value("--key"), ec);
   } else {
     if (context.ApplicationFolder().empty()) return kExitFailure;
-    publicKey = OwnKeyPathsFromSettings(context).publicKey;
+    publicKey = usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
     if (publicKey.empty()) {
       context.Ui().Error(Tr(TextId::CliQrNoPublicKey));
       return kExitFailure;
