@@ -7,6 +7,7 @@
 #include "backup/KeyRepair.h"
 #include "core/common/UserInterface.h"
 #include "net/MailSettings.h"
+#include "platform/PathQueries.h"
 #include "texts/Catalogue.h"
 
 namespace sorvane::usecases {
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 
 CKeyBackupRun::CKeyBackupRun(IUserInterface& ui, fs::path appFolder)
     : ui_(ui), session_(ui, std::move(appFolder)) {}
+
+CKeyBackupRun::~CKeyBackupRun() = default;
 
 CKeyBackupRun::Status CKeyBackupRun::Load() {
   if (session_.Load() != SessionStatus::Open) return Status::SessionFailed;
@@ -38,26 +41,76 @@ CKeyBackupRun::Status CKeyBackupRun::Load() {
   return Status::Ready;
 }
 
-CKeyBackup CKeyBackupRun::Make() {
-  return CKeyBackup(ui_, setup_, MakeKeyBackupOperations(ui_, handOff_));
+CKeyBackup& CKeyBackupRun::Backup() {
+  if (!backup_) {
+    backup_ = std::make_unique<CKeyBackup>(ui_, setup_, MakeKeyBackupOperations(ui_, handOff_));
+  }
+  return *backup_;
 }
 
-CKeyBackupRun::HalfCheck CKeyBackupRun::CheckHalfToSend(const CKeyBackup& backup, const fs::path& half) {
-  const std::string name = half.filename().string();
+CKeyBackupRun::Result CKeyBackupRun::Create() {
+  CKeyBackup& backup = Backup();
+  Result result;
+  switch (backup.CreateBackup(true)) {
+    case CreateBackupOutcome::Created:
+    case CreateBackupOutcome::CreatedAndSent:
+    case CreateBackupOutcome::PendingSent:
+    case CreateBackupOutcome::PendingKept:
+    case CreateBackupOutcome::OverwriteDeclined:
+      result.succeeded = true;
+      break;
+    case CreateBackupOutcome::CreatedSendFailed:
+    case CreateBackupOutcome::PendingSendFailed:
+    case CreateBackupOutcome::Failed:
+      break;
+  }
+  if (PathExists(backup.Paths().userHalf)) result.userHalf = backup.Paths().userHalf;
+  if (PathExists(backup.Paths().makerHalf)) result.makerHalf = backup.Paths().makerHalf;
+  result.keptContainer = backup.KeptContainer();
+  return result;
+}
+
+CKeyBackupRun::SendResult CKeyBackupRun::SendMakerHalf(const fs::path& half) {
+  CKeyBackup& backup = Backup();
+  SendResult sent;
+  sent.half = half.empty() ? backup.Paths().makerHalf : half;
+  const std::string name = sent.half.filename().string();
   const std::string userSuffix = kUserHalfSuffix;
-  if ((!backup.Paths().userHalf.empty() && half == backup.Paths().userHalf) ||
+  if ((!backup.Paths().userHalf.empty() && sent.half == backup.Paths().userHalf) ||
       (name.size() >= userSuffix.size() &&
        name.compare(name.size() - userSuffix.size(), userSuffix.size(), userSuffix) == 0)) {
-    return HalfCheck::UserHalf;
+    sent.check = HalfCheck::UserHalf;
+    return sent;
   }
   // Only a readable half key is worth encrypting and mailing.
   CBigNum value;
-  const HalfKeyStatus status = half.empty() ? HalfKeyStatus::Missing : ReadHalfKeyFile(half, value);
+  const HalfKeyStatus status =
+      sent.half.empty() ? HalfKeyStatus::Missing : ReadHalfKeyFile(sent.half, value);
   if (status != HalfKeyStatus::Ok) {
-    ui_.Error(HalfKeyStatusText(status, half));
-    return HalfCheck::Unreadable;
+    ui_.Error(HalfKeyStatusText(status, sent.half));
+    sent.check = HalfCheck::Unreadable;
+    return sent;
   }
-  return HalfCheck::Sendable;
+  sent.result.succeeded = WasSent(backup.SendHalf(sent.half, HalfKeyKind::Backup));
+  sent.result.keptContainer = backup.KeptContainer();
+  return sent;
+}
+
+CKeyBackupRun::Result CKeyBackupRun::RequestRepair() {
+  CKeyBackup& backup = Backup();
+  Result result;
+  switch (backup.RequestRepair()) {
+    case RepairRequestOutcome::Sent:
+    case RepairRequestOutcome::Declined:
+      result.succeeded = true;
+      break;
+    case RepairRequestOutcome::HalfMissing:
+    case RepairRequestOutcome::HalfDamaged:
+    case RepairRequestOutcome::SendFailed:
+      break;
+  }
+  result.keptContainer = backup.KeptContainer();
+  return result;
 }
 
 bool CKeyBackupRun::SendRepairFragment() {

@@ -28,6 +28,9 @@ struct WorkFolderOutcome {
   Status status = Status::Ran;
   std::filesystem::path folder;  // the work folder, absolute
   WorkFolderReport report;
+
+  // The transition ran, or had nothing to do, and left nothing behind.
+  bool Succeeded() const;
 };
 
 class CWorkFolderRun {

@@ -6,12 +6,10 @@
 #include <ostream>
 
 #include "texts/Catalogue.h"
-#include "backup/KeyBackup.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/MailCommand.h"
 #include "core/keystore/BuiltInKeys.h"
-#include "platform/PathQueries.h"
 #include "usecases/KeyBackupRun.h"
 
 namespace sorvane::cli {
@@ -53,9 +51,9 @@ bool Loaded(usecases::CKeyBackupRun& run) {
   return run.Load() == usecases::CKeyBackupRun::Status::Ready;
 }
 
-void PrintKeptContainer(CCliContext& context, const CKeyBackup& backup) {
-  if (backup.KeptContainer().empty()) return;
-  context.Out() << backup.KeptContainer().string() << '\n';
+void PrintKeptContainer(CCliContext& context, const usecases::CKeyBackupRun::Result& result) {
+  if (result.keptContainer.empty()) return;
+  context.Out() << result.keptContainer.string() << '\n';
   context.Ui().Inform(Tr(TextId::CliBackupCleanHint));
 }
 
@@ -94,30 +92,16 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
     return kExitFailure;
   }
 
-  CKeyBackup backup = run.Make();
-  const CreateBackupOutcome outcome = backup.CreateBackup(true);
+  const usecases::CKeyBackupRun::Result result = run.Create();
   std::ostream& out = context.Out();
-  if (PathExists(backup.Paths().userHalf)) {
-    out << TrFormat(TextId::CliBackupUserHalf, backup.Paths().userHalf.string().c_str()) << '\n';
+  if (!result.userHalf.empty()) {
+    out << TrFormat(TextId::CliBackupUserHalf, result.userHalf.string().c_str()) << '\n';
   }
-  if (PathExists(backup.Paths().makerHalf)) {
-    out << TrFormat(TextId::CliBackupMakerHalf, backup.Paths().makerHalf.string().c_str())
-        << '\n';
+  if (!result.makerHalf.empty()) {
+    out << TrFormat(TextId::CliBackupMakerHalf, result.makerHalf.string().c_str()) << '\n';
   }
-  PrintKeptContainer(context, backup);
-  switch (outcome) {
-    case CreateBackupOutcome::Created:
-    case CreateBackupOutcome::CreatedAndSent:
-    case CreateBackupOutcome::PendingSent:
-    case CreateBackupOutcome::PendingKept:
-    case CreateBackupOutcome::OverwriteDeclined:
-      return kExitSuccess;
-    case CreateBackupOutcome::CreatedSendFailed:
-    case CreateBackupOutcome::PendingSendFailed:
-    case CreateBackupOutcome::Failed:
-      break;
-  }
-  return kExitFailure;
+  PrintKeptContainer(context, result);
+  return result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Send(CCliContext& context, const std::vector<std::string>& args) {
@@ -128,27 +112,23 @@ int CBackupCommand::Send(CCliContext& context, const std::vector<std::string>& a
   if (const int applied = ApplyRunOptions(context, parser.Value("--mail-command"))) return applied;
   usecases::CKeyBackupRun run(context.Ui(), context.ApplicationFolder());
   if (!Loaded(run)) return kExitFailure;
-  CKeyBackup backup = run.Make();
-
-  fs::path half = backup.Paths().makerHalf;
+  fs::path half;
   if (!parser.Positional().empty()) {
     std::error_code ec;
     half = fs::absolute(parser.Positional()[0], ec);
   }
-  // Sending wipes the half: the user's own half must never go this way.
-  switch (run.CheckHalfToSend(backup, half)) {
+  const usecases::CKeyBackupRun::SendResult sent = run.SendMakerHalf(half);
+  switch (sent.check) {
     case usecases::CKeyBackupRun::HalfCheck::Sendable:
       break;
     case usecases::CKeyBackupRun::HalfCheck::UserHalf:
-      context.Ui().Error(TrFormat(TextId::CliBackupUserHalfNotSent, half.string().c_str()));
+      context.Ui().Error(TrFormat(TextId::CliBackupUserHalfNotSent, sent.half.string().c_str()));
       return kExitFailure;
     case usecases::CKeyBackupRun::HalfCheck::Unreadable:
       return kExitFailure;
   }
-
-  const SendOutcome sent = backup.SendHalf(half, HalfKeyKind::Backup);
-  PrintKeptContainer(context, backup);
-  return WasSent(sent) ? kExitSuccess : kExitFailure;
+  PrintKeptContainer(context, sent.result);
+  return sent.result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>& args) {
@@ -166,19 +146,9 @@ int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>&
     return run.SendRepairFragment() ? kExitSuccess : kExitFailure;
   }
 
-  CKeyBackup backup = run.Make();
-  const RepairRequestOutcome outcome = backup.RequestRepair();
-  PrintKeptContainer(context, backup);
-  switch (outcome) {
-    case RepairRequestOutcome::Sent:
-    case RepairRequestOutcome::Declined:
-      return kExitSuccess;
-    case RepairRequestOutcome::HalfMissing:
-    case RepairRequestOutcome::HalfDamaged:
-    case RepairRequestOutcome::SendFailed:
-      break;
-  }
-  return kExitFailure;
+  const usecases::CKeyBackupRun::Result result = run.RequestRepair();
+  PrintKeptContainer(context, result);
+  return result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Clean(CCliContext& context, const std::vector<std::string>& args) {

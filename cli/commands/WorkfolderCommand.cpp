@@ -17,22 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = WorkFolderReport::Outcome;
 
-int ExitCodeOf(const WorkFolderReport& report) {
-  switch (report.outcome) {
-    case Outcome::Done:
-    case Outcome::Empty:
-    case Outcome::Declined:
-    case Outcome::NotNeeded:
-      return report.Complete() ? kExitSuccess : kExitFailure;
-    case Outcome::Busy:
-    case Outcome::FolderMissing:
-    case Outcome::KeysUnavailable:
-    case Outcome::Stopped:
-      return kExitFailure;
-  }
-  return kExitFailure;
-}
-
 void ListLeftOut(CCliContext& context, const WorkFolderReport& report) {
   for (const fs::path& folder : report.unreadableFolders)
     context.Ui().Warn(TrFormat(TextId::CannotOpenFile, folder.string().c_str()));
@@ -99,7 +83,7 @@ int CWorkfolderCommand::Run(CCliContext& context, const std::vector<std::string>
                     << '\n';
     }
   }
-  return ExitCodeOf(report);
+  return outcome.Succeeded() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace sorvane::cli
