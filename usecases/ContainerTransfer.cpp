@@ -7,9 +7,9 @@ namespace sorvane::usecases {
 
 namespace fs = std::filesystem;
 
-CContainerTransfer::Collection CContainerTransfer::AddContainers(const std::vector<fs::path>& containers,
-                                                                 const fs::path& publicKey,
-                                                                 const fs::path& privateKey) {
+CContainerTransfer::Collection CContainerTransfer::AddContainers(
+    const std::vector<fs::path>& containers, const fs::path& publicKey,
+    const fs::path& privateKey) {
   Collection collection;
   OwnKeys own;
   own.publicKeyPath = publicKey;

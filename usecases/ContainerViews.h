@@ -21,7 +21,8 @@ class CKeyStoreSession;
 class CContainerViews {
  public:
   // One view's open call; the caller then shows what the view holds.
-  using OpenView = std::function<HistoryOpen(const std::filesystem::path& container, const OwnKeys& own)>;
+  using OpenView =
+      std::function<HistoryOpen(const std::filesystem::path& container, const OwnKeys& own)>;
 
   enum class Shown {
     Opened,    // the view holds the container's data

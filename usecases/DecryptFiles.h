@@ -19,8 +19,8 @@ class CKeyStoreSession;
 struct DecryptOrder {
   std::vector<std::filesystem::path> containers;
   std::filesystem::path destinationFolder;  // empty = beside each container
-  bool directMode = false;       // opened directly: the history records the decryption
-  bool keepStoredNames = false;  // no save question: the names stored at encryption are used
+  bool directMode = false;                  // opened directly: the history records the decryption
+  bool keepStoredNames = false;    // no save question: the names stored at encryption are used
   bool offerSenderUpdates = true;  // ask whether to update a correspondent's entry
 };
 

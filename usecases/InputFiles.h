@@ -15,8 +15,8 @@ namespace sorvane::usecases {
 struct InputFiles {
   enum class Status {
     Collected,
-    NotFound,           // missing names a path that is neither a file nor a folder
-    FolderUnreadable,   // unreadableFolders could not be read whole
+    NotFound,          // missing names a path that is neither a file nor a folder
+    FolderUnreadable,  // unreadableFolders could not be read whole
   };
   Status status = Status::Collected;
   std::vector<std::filesystem::path> files;

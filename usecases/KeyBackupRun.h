@@ -39,11 +39,11 @@ class CKeyBackupRun {
 
   // What a backup operation leaves for the user to see.
   struct Result {
-    bool succeeded = false;              // done, or declined by the user
-    std::filesystem::path userHalf;      // create: the user's half, when it exists
-    std::filesystem::path makerHalf;     // create: the maker's half, when it exists
-    std::filesystem::path keptContainer; // a container left for a mail program (the user was
-                                         // told); empty when none
+    bool succeeded = false;               // done, or declined by the user
+    std::filesystem::path userHalf;       // create: the user's half, when it exists
+    std::filesystem::path makerHalf;      // create: the maker's half, when it exists
+    std::filesystem::path keptContainer;  // a container left for a mail program (the user was
+                                          // told); empty when none
   };
 
   // Splits the private key into the two halves and offers to send the maker's half.

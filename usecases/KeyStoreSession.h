@@ -16,9 +16,9 @@ enum class SessionStatus {
   Open,
   NoApplicationFolder,  // the front end could not prepare the folder (and said so)
   SettingsUnreadable,
-  NoKeyPair,            // no key pair selected yet
+  NoKeyPair,  // no key pair selected yet
   KeyPairDamaged,
-  ListFolderFailed,     // the key list folder could not be created
+  ListFolderFailed,  // the key list folder could not be created
 };
 
 class CKeyStoreSession {

@@ -60,7 +60,8 @@ CMailDelivery::Sent CMailDelivery::AuthKeys(const std::vector<fs::path>& files,
 
 CMailDelivery::Sent CMailDelivery::Containers(const std::vector<fs::path>& containers,
                                               const std::vector<std::string>& addresses) {
-  return Send(EncryptedContainerMail(containers, ToRecipients(addresses), ContainerListBody(containers)));
+  return Send(
+      EncryptedContainerMail(containers, ToRecipients(addresses), ContainerListBody(containers)));
 }
 
 CMailDelivery::Sent CMailDelivery::Transfer(const std::vector<fs::path>& containers,

@@ -31,7 +31,8 @@ class CMailDelivery {
 
   // addresses: usable mail addresses (IsUsableMailAddress); none lets the user fill them in.
   // Asks first whether the key file is to be sent.
-  Sent OwnPublicKey(const std::filesystem::path& publicKey, const std::vector<std::string>& addresses);
+  Sent OwnPublicKey(const std::filesystem::path& publicKey,
+                    const std::vector<std::string>& addresses);
   Sent AuthKeys(const std::vector<std::filesystem::path>& files,
                 const std::vector<std::string>& addresses);
   // Encrypted containers with a body listing them.

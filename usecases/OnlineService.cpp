@@ -41,8 +41,9 @@ ConnectionCheck COnlineService::CheckConnection() {
   ConnectionCheck check;
   if (job.Run(timer) != CServiceJob::Outcome::Completed) return check;
   check.hostName = job.HostName();
-  check.status = job.ResultCode() == CServiceClient::kConnectFailed ? ConnectionCheck::Status::Unreachable
-                                                                    : ConnectionCheck::Status::Connected;
+  check.status = job.ResultCode() == CServiceClient::kConnectFailed
+                     ? ConnectionCheck::Status::Unreachable
+                     : ConnectionCheck::Status::Connected;
   return check;
 }
 

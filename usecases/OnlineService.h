@@ -40,7 +40,8 @@ enum class KeyFetch {
 
 class COnlineService {
  public:
-  COnlineService(IUserInterface& ui, const ServiceSettings& settings) : ui_(ui), settings_(settings) {}
+  COnlineService(IUserInterface& ui, const ServiceSettings& settings)
+      : ui_(ui), settings_(settings) {}
 
   ConnectionCheck CheckConnection();
 

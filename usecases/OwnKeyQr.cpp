@@ -41,9 +41,9 @@ QrKeyOwner ReadQrKeyOwner(IUserInterface& ui, const fs::path& publicKey,
 
 OwnKeyBarcode MakeOwnKeyQr(const QrKeyOwner& owner, const std::string& serviceBaseUrl) {
   OwnKeyBarcode barcode;
-  barcode.url = BuildServicePageUrl(serviceBaseUrl, kServicePageRegister, owner.modulusText,
-                                    UrlEncode(owner.mail), owner.name,
-                                    KeyFileCreationTime(owner.publicKey));
+  barcode.url =
+      BuildServicePageUrl(serviceBaseUrl, kServicePageRegister, owner.modulusText,
+                          UrlEncode(owner.mail), owner.name, KeyFileCreationTime(owner.publicKey));
   const std::optional<CQrCode> code = MakeOwnKeyBarcode(barcode.url);
   if (code) barcode.image.emplace(*code);
   return barcode;

@@ -38,8 +38,8 @@ QrKeyOwner ReadQrKeyOwner(IUserInterface& ui, const std::filesystem::path& publi
                           const std::optional<std::string>& name);
 
 struct OwnKeyBarcode {
-  std::string url;                 // the registration page URL the barcode carries
-  std::optional<CQrImage> image;   // none: the URL is too long for a barcode
+  std::string url;                // the registration page URL the barcode carries
+  std::optional<CQrImage> image;  // none: the URL is too long for a barcode
 };
 
 // The barcode of owner's key under the service's base URL.

@@ -17,7 +17,7 @@ namespace sorvane::usecases {
 
 struct Recipient {
   std::filesystem::path keyFile;
-  bool listed = false;       // from a recipient list: name and address known
+  bool listed = false;  // from a recipient list: name and address known
   std::string name;
   std::string mail;
   bool inTopFolder = false;  // an entry of the key list folder itself (its last use is stamped)
@@ -29,8 +29,8 @@ struct Recipient {
 struct RecipientLookup {
   enum class Status { Found, Unknown, Ambiguous };
   Status status = Status::Unknown;
-  Recipient recipient;                               // when Found
-  std::vector<std::filesystem::path> candidates;     // when Ambiguous: every matching key file
+  Recipient recipient;                            // when Found
+  std::vector<std::filesystem::path> candidates;  // when Ambiguous: every matching key file
 };
 
 class CRecipientDirectory {

@@ -19,11 +19,11 @@ class CKeyStoreSession;
 
 struct WorkFolderOutcome {
   enum class Status {
-    Ran,              // report tells what the transition did
-    SessionFailed,    // the settings or the key store could not be opened (reported)
-    NoFolder,         // no folder named and none in the settings (nothing reported)
-    NoKeyPair,        // no key pair selected yet (reported)
-    KeyPairMissing,   // decryption: one of the key pair's files is not there (nothing reported)
+    Ran,             // report tells what the transition did
+    SessionFailed,   // the settings or the key store could not be opened (reported)
+    NoFolder,        // no folder named and none in the settings (nothing reported)
+    NoKeyPair,       // no key pair selected yet (reported)
+    KeyPairMissing,  // decryption: one of the key pair's files is not there (nothing reported)
   };
   Status status = Status::Ran;
   std::filesystem::path folder;  // the work folder, absolute

@@ -27,7 +27,8 @@ bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, fs::path
   return false;
 }
 
-bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths, usecases::InputFiles& out) {
+bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths,
+                   usecases::InputFiles& out) {
   out = usecases::CollectInputFiles(context.Ui(), paths);
   switch (out.status) {
     case usecases::InputFiles::Status::Collected:

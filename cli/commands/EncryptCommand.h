@@ -36,6 +36,7 @@ bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, std::fil
 
 // The files named on the command line (usecases::CollectInputFiles). False after a message
 // for a path that is neither a file nor a folder, or a folder that could not be read whole.
-bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths, usecases::InputFiles& out);
+bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths,
+                   usecases::InputFiles& out);
 
 }  // namespace sorvane::cli

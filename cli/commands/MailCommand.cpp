@@ -21,7 +21,8 @@ using usecases::CMailDelivery;
 constexpr const char* kMailCommandVariable = "SORVANE_MAIL_COMMAND";
 
 // The --to addresses; false after a usage error for one that cannot be used.
-bool TakeRecipients(CCliContext& context, const CArgumentParser& parser, std::vector<std::string>& out) {
+bool TakeRecipients(CCliContext& context, const CArgumentParser& parser,
+                    std::vector<std::string>& out) {
   for (const std::string& address : parser.Values("--to")) {
     if (!usecases::IsUsableMailAddress(address)) {
       context.UsageError(TrFormat(TextId::CliMailBadAddress, address.c_str()), "mail");
@@ -147,7 +148,9 @@ int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
     }
     recipients = addressees.usable;
     if (recipients.empty()) {
-      if (!transfer.Choice().Candidates().empty()) context.Ui().Warn(Tr(TextId::MailTransferNoAddressee));
+      if (!transfer.Choice().Candidates().empty()) {
+        context.Ui().Warn(Tr(TextId::MailTransferNoAddressee));
+      }
       return kExitFailure;
     }
   }

@@ -135,7 +135,8 @@ int RunCheck(CCliContext& context, const std::vector<std::string>& args, const S
   CArgumentParser parser;
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
-  const usecases::ConnectionCheck check = usecases::COnlineService(context.Ui(), settings).CheckConnection();
+  const usecases::ConnectionCheck check =
+      usecases::COnlineService(context.Ui(), settings).CheckConnection();
   if (check.status == usecases::ConnectionCheck::Status::Failed) return kExitFailure;
   if (check.status == usecases::ConnectionCheck::Status::Unreachable) {
     context.Ui().Error(TrFormat(TextId::ServiceConnectFailedFormat, check.hostName.c_str()));

@@ -27,7 +27,8 @@ class CRecipientChoice {
   bool Add(int memberIndex);
   bool Remove(int memberIndex);
 
-  // The key files of the chosen entries. Empty, after "暗号化する相手が選択されてません", when nothing is chosen.
+  // The key files of the chosen entries. Empty, after "暗号化する相手が選択されてません", when
+  // nothing is chosen.
   std::vector<std::filesystem::path> Confirm();
 
  private:

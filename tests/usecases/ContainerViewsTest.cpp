@@ -8,8 +8,8 @@
 
 #include "core/container/AddresseeView.h"
 #include "core/container/HistoryView.h"
-#include "texts/Catalogue.h"
 #include "tests/usecases/UseCaseFixture.h"
+#include "texts/Catalogue.h"
 #include "usecases/ContainerTransfer.h"
 #include "usecases/ContainerViews.h"
 #include "usecases/EncryptFiles.h"

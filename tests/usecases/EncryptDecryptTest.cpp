@@ -9,8 +9,8 @@
 
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/RecipientChoice.h"
-#include "texts/Catalogue.h"
 #include "tests/usecases/UseCaseFixture.h"
+#include "texts/Catalogue.h"
 #include "usecases/DecryptFiles.h"
 #include "usecases/EncryptFiles.h"
 #include "usecases/InputFiles.h"
@@ -93,7 +93,8 @@ TEST_F(EncryptDecryptTest, AHiddenFileNamedDirectlyIsNotDone) {
 
 TEST_F(EncryptDecryptTest, DecryptsWhatWasEncryptedForTheUser) {
   const fs::path plain = MakeFile("in/note.txt", "meet at noon");
-  const EncryptOutcome encrypted = usecases::CEncryptFiles(ui, session).Run(OrderFor({plain.string()}));
+  const EncryptOutcome encrypted =
+      usecases::CEncryptFiles(ui, session).Run(OrderFor({plain.string()}));
   ASSERT_EQ(encrypted.containers.size(), 1u);
   fs::remove(plain);
 

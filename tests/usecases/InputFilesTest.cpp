@@ -21,7 +21,8 @@ TEST_F(InputFilesTest, FoldersAreWalkedAndFilesTakenAsTheyAre) {
   MakeFile("box/a.ZQF", "2");
   MakeFile("box/b.txt", "3");
   MakeFile("box/sub/c.zqf", "4");
-  const InputFiles inputs = usecases::CollectInputFiles(ui, {direct.string(), (work / "box").string()});
+  const InputFiles inputs =
+      usecases::CollectInputFiles(ui, {direct.string(), (work / "box").string()});
   ASSERT_TRUE(inputs.ok());
   EXPECT_EQ(inputs.files, (std::vector<fs::path>{direct, work / "box/a.ZQF", work / "box/b.txt",
                                                  work / "box/sub/c.zqf"}));

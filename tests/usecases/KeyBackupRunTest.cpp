@@ -9,8 +9,8 @@
 #include "backup/MakerHandOff.h"
 #include "platform/AppFolder.h"
 #include "settings/SettingsStore.h"
-#include "texts/Catalogue.h"
 #include "tests/usecases/UseCaseFixture.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyBackupRun.h"
 
 namespace sorvane::test {

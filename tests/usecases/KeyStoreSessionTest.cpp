@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "texts/Catalogue.h"
 #include "tests/usecases/UseCaseFixture.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::test {

@@ -44,10 +44,10 @@ TEST_F(OwnKeyQrTest, KeysThatCannotStandBehindABarcode) {
     fs::path key;
     QrKeyOwner::Status status;
   };
-  for (const Case& c : {Case{work / "absent.vpub", QrKeyOwner::Status::CannotOpenKey},
-                        Case{MakeFile("junk.vpub", "not a key"), QrKeyOwner::Status::KeyInvalid},
-                        Case{privateKey, QrKeyOwner::Status::KeyInvalid},
-                        Case{copy, QrKeyOwner::Status::NoMail}}) {
+  for (const Case& c :
+       {Case{work / "absent.vpub", QrKeyOwner::Status::CannotOpenKey},
+        Case{MakeFile("junk.vpub", "not a key"), QrKeyOwner::Status::KeyInvalid},
+        Case{privateKey, QrKeyOwner::Status::KeyInvalid}, Case{copy, QrKeyOwner::Status::NoMail}}) {
     SCOPED_TRACE(c.key.string());
     EXPECT_EQ(usecases::ReadQrKeyOwner(ui, c.key, std::nullopt, std::nullopt).status, c.status);
   }

@@ -24,10 +24,10 @@ class RecipientsTest : public UseCaseTest {
     UseCaseTest::SetUp();
     ASSERT_EQ(session.OpenSelected(), usecases::SessionStatus::Open);
     // Two entries called "Bob" and one "Carol" (public keys; only the names matter here).
-    for (const auto& [name, mail, file] :
-         {std::tuple<const char*, const char*, const char*>{"Bob", "bob@example.org", "bob-home.vpub"},
-          {"Bob", "bob@work.example", "bob.vpub"},
-          {"Carol", "carol@example.org", "carol.vpub"}}) {
+    using Entry = std::tuple<const char*, const char*, const char*>;
+    for (const auto& [name, mail, file] : {Entry{"Bob", "bob@example.org", "bob-home.vpub"},
+                                           Entry{"Bob", "bob@work.example", "bob.vpub"},
+                                           Entry{"Carol", "carol@example.org", "carol.vpub"}}) {
       ASSERT_EQ(session.Keys().AddEntry(name, mail, MakeFile(file, "key of " + std::string(name))),
                 CKeyManager::kAddDone);
     }

@@ -8,8 +8,8 @@
 
 #include "platform/AppFolder.h"
 #include "settings/SettingsStore.h"
-#include "texts/Catalogue.h"
 #include "tests/usecases/UseCaseFixture.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/WorkFolderRun.h"
 
