@@ -18,7 +18,9 @@ int CAddresseesCommand::Run(CCliContext& context, const std::vector<std::string>
   // The table lives in the history block: without one there is nothing to list.
   CAddresseeView view(context.Ui());
   ContainerView shown;
-  shown.open = [&view](const std::string& file, const OwnKeys& own) { return view.Open(file, own); };
+  shown.open = [&view](const std::filesystem::path& file, const OwnKeys& own) {
+    return view.Open(file, own);
+  };
   shown.print = [&view](std::ostream& out) {
     const std::vector<std::string> headings = CAddresseeView::Headings();
     out << headings[0] << '\t' << headings[1] << '\n';

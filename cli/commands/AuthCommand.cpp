@@ -8,9 +8,9 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "platform/Clock.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -72,9 +72,8 @@ int CAuthCommand::Run(CCliContext& context, const std::vector<std::string>& args
     }
   }
 
-  CKeyStoreSession session(context);
-  const int opened = session.OpenSelected();
-  if (opened != kExitSuccess) return opened;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
 
   std::error_code ec;
   fs::path publicKey = fs::absolute(fs::path(positional[0]), ec);

@@ -6,8 +6,8 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/AuthManager.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -38,9 +38,8 @@ int CAuthHistoryCommand::Run(CCliContext& context, const std::vector<std::string
   CArgumentParser parser;
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
-  CKeyStoreSession session(context);
-  const int opened = session.OpenSelected();
-  if (opened != kExitSuccess) return opened;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
 
   const std::filesystem::path file = session.Keys().AuthHistoryPath();
   CAuthManager history;

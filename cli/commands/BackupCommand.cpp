@@ -6,18 +6,11 @@
 #include <ostream>
 
 #include "texts/Catalogue.h"
-#include "settings/SettingsStore.h"
-#include "backup/HalfKeyFile.h"
-#include "backup/KeyBackup.h"
-#include "backup/KeyRepair.h"
-#include "backup/MakerHandOff.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "cli/commands/MailCommand.h"
 #include "core/keystore/BuiltInKeys.h"
-#include "platform/AppFolder.h"
-#include "platform/PathQueries.h"
+#include "usecases/KeyBackupRun.h"
 
 namespace sorvane::cli {
 namespace {
@@ -46,49 +39,21 @@ int ParseOrUsage(CCliContext& context, CArgumentParser& parser, const std::vecto
   return kExitSuccess;
 }
 
-// Everything a backup command works with: the settings (with the installation identifier,
-// made and saved on first use), the selected key pair and the operations wired to the
-// encryption job, the mail program and secure deletion.
-struct BackupRun {
-  explicit BackupRun(CCliContext& context) : session(context) {}
+// Puts the mail command and the maker key of this run in force. kExitSuccess, or the exit
+// code after a message.
+int ApplyRunOptions(CCliContext& context, const std::string& mailCommand) {
+  if (!ApplyMailCommand(context, mailCommand)) return kExitUsage;
+  if (!ApplyMakerKeyOverride(context)) return kExitFailure;
+  return kExitSuccess;
+}
 
-  int Load(CCliContext& context, const std::string& mailCommand) {
-    if (!ApplyMailCommand(context, mailCommand)) return kExitUsage;
-    if (!ApplyMakerKeyOverride(context)) return kExitFailure;
-    const int loaded = session.Load();
-    if (loaded != kExitSuccess) return loaded;
-    const fs::path settingsFile = SettingsFilePath(session.AppFolder());
-    if (session.Store().InstallationIdCreated() && !session.Store().Save(settingsFile)) {
-      context.Ui().Error(TrFormat(TextId::CannotWriteFile, settingsFile.string().c_str()));
-      return kExitFailure;
-    }
-    CKeyManager& keys = session.Keys();
-    setup.appFolder = session.AppFolder();
-    setup.installationId = session.Store().Values().installationId;
-    setup.privateKeyFile = keys.PrivateKeyPath();
-    setup.recoveryMailbox = CurrentMailSettings().keyRecoveryMailbox;
+bool Loaded(usecases::CKeyBackupRun& run) {
+  return run.Load() == usecases::CKeyBackupRun::Status::Ready;
+}
 
-    handOff.appFolder = session.AppFolder();
-    handOff.ownPublicKey = keys.PublicKeyPath();
-    handOff.ownPrivateKey = keys.PrivateKeyPath();
-    handOff.ownName = keys.OwnerName();
-    handOff.ownMail = keys.OwnerMail();
-    handOff.mail = CurrentMailSettings();
-    return kExitSuccess;
-  }
-
-  CKeyBackup Make(CCliContext& context) {
-    return CKeyBackup(context.Ui(), setup, MakeKeyBackupOperations(context.Ui(), handOff));
-  }
-
-  CKeyStoreSession session;
-  KeyBackupSetup setup;
-  MakerHandOffSetup handOff;
-};
-
-void PrintKeptContainer(CCliContext& context, const CKeyBackup& backup) {
-  if (backup.KeptContainer().empty()) return;
-  context.Out() << backup.KeptContainer().string() << '\n';
+void PrintKeptContainer(CCliContext& context, const usecases::CKeyBackupRun::Result& result) {
+  if (result.keptContainer.empty()) return;
+  context.Out() << result.keptContainer.string() << '\n';
   context.Ui().Inform(Tr(TextId::CliBackupCleanHint));
 }
 
@@ -115,41 +80,28 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
   parser.Option("--mail-command", true);
   if (const int parsed = ParseOrUsage(context, parser, args, 0, Name())) return parsed;
 
-  BackupRun run(context);
-  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
+  if (const int applied = ApplyRunOptions(context, parser.Value("--mail-command"))) return applied;
+  usecases::CKeyBackupRun run(context.Ui(), context.ApplicationFolder());
+  if (!Loaded(run)) return kExitFailure;
   if (parser.Has("--key")) {
     std::error_code ec;
-    run.setup.privateKeyFile = fs::absolute(parser.Value("--key"), ec);
+    run.UsePrivateKeyFile(fs::absolute(parser.Value("--key"), ec));
   }
-  if (run.setup.privateKeyFile.empty()) {
+  if (run.Setup().privateKeyFile.empty()) {
     context.Ui().Error(Tr(TextId::CliBackupNoPrivateKey));
     return kExitFailure;
   }
 
-  CKeyBackup backup = run.Make(context);
-  const CreateBackupOutcome outcome = backup.CreateBackup(true);
+  const usecases::CKeyBackupRun::Result result = run.Create();
   std::ostream& out = context.Out();
-  if (PathExists(backup.Paths().userHalf)) {
-    out << TrFormat(TextId::CliBackupUserHalf, backup.Paths().userHalf.string().c_str()) << '\n';
+  if (!result.userHalf.empty()) {
+    out << TrFormat(TextId::CliBackupUserHalf, result.userHalf.string().c_str()) << '\n';
   }
-  if (PathExists(backup.Paths().makerHalf)) {
-    out << TrFormat(TextId::CliBackupMakerHalf, backup.Paths().makerHalf.string().c_str())
-        << '\n';
+  if (!result.makerHalf.empty()) {
+    out << TrFormat(TextId::CliBackupMakerHalf, result.makerHalf.string().c_str()) << '\n';
   }
-  PrintKeptContainer(context, backup);
-  switch (outcome) {
-    case CreateBackupOutcome::Created:
-    case CreateBackupOutcome::CreatedAndSent:
-    case CreateBackupOutcome::PendingSent:
-    case CreateBackupOutcome::PendingKept:
-    case CreateBackupOutcome::OverwriteDeclined:
-      return kExitSuccess;
-    case CreateBackupOutcome::CreatedSendFailed:
-    case CreateBackupOutcome::PendingSendFailed:
-    case CreateBackupOutcome::Failed:
-      break;
-  }
-  return kExitFailure;
+  PrintKeptContainer(context, result);
+  return result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Send(CCliContext& context, const std::vector<std::string>& args) {
@@ -157,35 +109,26 @@ int CBackupCommand::Send(CCliContext& context, const std::vector<std::string>& a
   parser.Option("--mail-command", true);
   if (const int parsed = ParseOrUsage(context, parser, args, 1, Name())) return parsed;
 
-  BackupRun run(context);
-  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
-  CKeyBackup backup = run.Make(context);
-
-  fs::path half = backup.Paths().makerHalf;
+  if (const int applied = ApplyRunOptions(context, parser.Value("--mail-command"))) return applied;
+  usecases::CKeyBackupRun run(context.Ui(), context.ApplicationFolder());
+  if (!Loaded(run)) return kExitFailure;
+  fs::path half;
   if (!parser.Positional().empty()) {
     std::error_code ec;
     half = fs::absolute(parser.Positional()[0], ec);
   }
-  // Sending wipes the half: the user's own half must never go this way.
-  const std::string name = half.filename().string();
-  const std::string userSuffix = kUserHalfSuffix;
-  if ((!backup.Paths().userHalf.empty() && half == backup.Paths().userHalf) ||
-      (name.size() >= userSuffix.size() &&
-       name.compare(name.size() - userSuffix.size(), userSuffix.size(), userSuffix) == 0)) {
-    context.Ui().Error(TrFormat(TextId::CliBackupUserHalfNotSent, half.string().c_str()));
-    return kExitFailure;
+  const usecases::CKeyBackupRun::SendResult sent = run.SendMakerHalf(half);
+  switch (sent.check) {
+    case usecases::CKeyBackupRun::HalfCheck::Sendable:
+      break;
+    case usecases::CKeyBackupRun::HalfCheck::UserHalf:
+      context.Ui().Error(TrFormat(TextId::CliBackupUserHalfNotSent, sent.half.string().c_str()));
+      return kExitFailure;
+    case usecases::CKeyBackupRun::HalfCheck::Unreadable:
+      return kExitFailure;
   }
-  // Only a readable half key is worth encrypting and mailing.
-  CBigNum value;
-  const HalfKeyStatus status = half.empty() ? HalfKeyStatus::Missing : ReadHalfKeyFile(half, value);
-  if (status != HalfKeyStatus::Ok) {
-    context.Ui().Error(HalfKeyStatusText(status, half));
-    return kExitFailure;
-  }
-
-  const SendOutcome sent = backup.SendHalf(half, HalfKeyKind::Backup);
-  PrintKeptContainer(context, backup);
-  return WasSent(sent) ? kExitSuccess : kExitFailure;
+  PrintKeptContainer(context, sent.result);
+  return sent.result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>& args) {
@@ -194,36 +137,18 @@ int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>&
   parser.Option("--mail-command", true);
   if (const int parsed = ParseOrUsage(context, parser, args, 0, Name())) return parsed;
 
-  BackupRun run(context);
-  if (const int loaded = run.Load(context, parser.Value("--mail-command"))) return loaded;
+  if (const int applied = ApplyRunOptions(context, parser.Value("--mail-command"))) return applied;
+  usecases::CKeyBackupRun run(context.Ui(), context.ApplicationFolder());
+  if (!Loaded(run)) return kExitFailure;
 
   if (parser.Has("--fragment")) {
     // The repair window: "keyFragment.vbky" of the application folder goes as it is (it stays).
-    bool mailFailed = false;
-    const MailSettings mail = run.handOff.mail;
-    CKeyRepair repair(context.Ui(), run.setup.appFolder, run.setup.recoveryMailbox,
-                      [&](const BackupMail& message) {
-                        mailFailed = HandOverBackupMail(context.Ui(), mail, message) ==
-                                     MailHandOff::Failed;
-                        return !mailFailed;
-                      });
-    repair.Run();
-    return mailFailed ? kExitFailure : kExitSuccess;
+    return run.SendRepairFragment() ? kExitSuccess : kExitFailure;
   }
 
-  CKeyBackup backup = run.Make(context);
-  const RepairRequestOutcome outcome = backup.RequestRepair();
-  PrintKeptContainer(context, backup);
-  switch (outcome) {
-    case RepairRequestOutcome::Sent:
-    case RepairRequestOutcome::Declined:
-      return kExitSuccess;
-    case RepairRequestOutcome::HalfMissing:
-    case RepairRequestOutcome::HalfDamaged:
-    case RepairRequestOutcome::SendFailed:
-      break;
-  }
-  return kExitFailure;
+  const usecases::CKeyBackupRun::Result result = run.RequestRepair();
+  PrintKeptContainer(context, result);
+  return result.succeeded ? kExitSuccess : kExitFailure;
 }
 
 int CBackupCommand::Clean(CCliContext& context, const std::vector<std::string>& args) {
@@ -232,16 +157,17 @@ int CBackupCommand::Clean(CCliContext& context, const std::vector<std::string>& 
   const fs::path appFolder = context.ApplicationFolder();
   if (appFolder.empty()) return kExitFailure;
 
-  std::vector<fs::path> failed;
-  const std::vector<fs::path> wiped = ClearBackupOutbox(appFolder, failed);
-  for (const fs::path& file : wiped) {
+  const usecases::OutboxCleanup cleanup = usecases::CleanBackupOutbox(appFolder);
+  for (const fs::path& file : cleanup.wiped) {
     context.Out() << TrFormat(TextId::CliBackupWiped, file.string().c_str()) << '\n';
   }
-  for (const fs::path& file : failed) {
+  for (const fs::path& file : cleanup.failed) {
     context.Ui().Error(TrFormat(TextId::WipeFailed, file.string().c_str()));
   }
-  if (wiped.empty() && failed.empty()) context.Ui().Inform(Tr(TextId::CliBackupOutboxEmpty));
-  return failed.empty() ? kExitSuccess : kExitFailure;
+  if (cleanup.wiped.empty() && cleanup.failed.empty()) {
+    context.Ui().Inform(Tr(TextId::CliBackupOutboxEmpty));
+  }
+  return cleanup.failed.empty() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace sorvane::cli

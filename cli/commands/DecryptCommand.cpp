@@ -7,24 +7,15 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/EncryptCommand.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/container/DecryptionJob.h"
-#include "core/container/OwnKeys.h"
-#include "core/keystore/KeyManager.h"
-#include "core/container/KeyStoreSenderDirectory.h"
+#include "usecases/DecryptFiles.h"
+#include "usecases/InputFiles.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HasContainerExtension(const fs::path& file) {
-  std::string name = file.filename().string();
-  if (name.size() < 4) return false;
-  name = name.substr(name.size() - 4);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == ".zqf";
-}
 
 // The terminal's side of the save dialog: the question names the container, and a bare file
 // name typed in lands in the proposed folder, as it would in the dialog.
@@ -60,27 +51,7 @@ class SaveDialogOnTerminal : public IUserInterface {
   CTerminalUserInterface& terminal_;
 };
 
-// The key files of the key pair keys selects, read into own.
-int ReadOwnKeys(CCliContext& context, const CKeyManager& keys, OwnKeys& own) {
-  own = OwnKeys{};
-  own.publicKeyPath = keys.PublicKeyPath();
-  own.privateKeyPath = keys.PrivateKeyPath();
-  if (!OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
-      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
-    context.Ui().Error(Tr(TextId::CliNoOwnKeyPair));
-    return kExitFailure;
-  }
-  return kExitSuccess;
-}
-
 }  // namespace
-
-int SelectedOwnKeys(CCliContext& context, OwnKeys& own) {
-  CKeyStoreSession session(context);
-  const int loaded = session.LoadKeyPair();
-  if (loaded != kExitSuccess) return loaded;
-  return ReadOwnKeys(context, session.Keys(), own);
-}
 
 std::string CDecryptCommand::Summary() const { return Tr(TextId::CliDecryptSummary); }
 
@@ -98,57 +69,45 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   if (!TakeOutFolder(context, parser, outFolder)) return kExitFailure;
 
   // Files named on the command line are taken as they are; folders give their ".zqf" files.
-  CollectedInputs inputs;
+  usecases::InputFiles inputs;
   if (!CollectInputs(context, parser.Positional(), inputs)) return kExitFailure;
-  std::vector<fs::path> containers;
-  for (size_t i = 0; i < inputs.files.size(); ++i) {
-    if (!inputs.fromFolder[i] || HasContainerExtension(inputs.files[i])) containers.push_back(inputs.files[i]);
-  }
-  if (containers.empty()) {
+  usecases::DecryptOrder order;
+  order.containers = usecases::ContainersAmong(inputs);
+  if (order.containers.empty()) {
     ui.Error(Tr(TextId::CliDecryptNoneFound));
     return kExitFailure;
   }
 
   // The key store of the selected pair: the own keys, and the known correspondents whose data
   // a container may bring up to date.
-  CKeyStoreSession session(context);
-  const int opened = session.OpenSelected();
-  if (opened != kExitSuccess) return opened;
-  OwnKeys own;
-  const int keysRead = ReadOwnKeys(context, session.Keys(), own);
-  if (keysRead != kExitSuccess) return keysRead;
+  usecases::CKeyStoreSession session(ui, context.ApplicationFolder());
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
 
-  DecryptionRequest request;
-  request.containers = containers;
-  request.publicKeyFile = own.publicKeyPath;
-  request.privateKeyFile = own.privateKeyPath;
-  request.destinationFolder = outFolder;
-  request.directMode = parser.Has("--direct");
+  order.destinationFolder = outFolder;
+  order.directMode = parser.Has("--direct");
   // The save question needs someone at the terminal who has not answered everything ahead.
-  request.keepStoredNames =
+  order.keepStoredNames =
       parser.Has("--keep-names") || !ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
-
   // Updating a correspondent's entry is offered only to someone who can answer: without a
   // terminal and without --yes/--no the decryption goes on without the question.
-  CKeyStoreSenderDirectory senders(session.Keys());
-  const bool canAnswer = ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
-  SaveDialogOnTerminal dialogs(ui);
-  CDecryptionJob job(dialogs, canAnswer ? &senders : nullptr);
-  const DecryptionResult result = job.Run(request);
+  order.offerSenderUpdates = ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
 
-  bool allDone = !result.stopped;
-  for (const DecryptedContainer& item : result.containers) {
-    if (item.status != DecryptedContainer::Status::Done) {
-      allDone = false;
-      continue;
-    }
+  SaveDialogOnTerminal dialogs(ui);
+  usecases::CDecryptFiles decryption(dialogs, session);
+  const usecases::DecryptOutcome outcome = decryption.Run(order);
+  if (outcome.status == usecases::DecryptOutcome::Status::OwnKeysUnreadable) {
+    ui.Error(Tr(TextId::CliNoOwnKeyPair));
+    return kExitFailure;
+  }
+  for (const DecryptedContainer& item : outcome.containers) {
+    if (item.status != DecryptedContainer::Status::Done) continue;
     context.Out() << item.output.string() << '\n';
     if (item.hasSender) {
       context.Out() << TrFormat(TextId::CliDecryptSender, item.senderName.c_str(), item.senderMail.c_str()) << '\n';
     }
   }
   context.Out().flush();
-  return allDone ? kExitSuccess : kExitFailure;
+  return outcome.allDone ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace sorvane::cli

@@ -8,10 +8,6 @@
 
 #include "cli/Command.h"
 
-namespace sorvane {
-struct OwnKeys;
-}
-
 namespace sorvane::cli {
 
 class CCliContext;
@@ -23,9 +19,5 @@ class CDecryptCommand : public ICommand {
   std::string Usage() const override;
   int Run(CCliContext& context, const std::vector<std::string>& args) override;
 };
-
-// Reads the key files of the key pair selected in the application folder's settings into own.
-// kExitSuccess, or the exit code after a message.
-int SelectedOwnKeys(CCliContext& context, OwnKeys& own);
 
 }  // namespace sorvane::cli

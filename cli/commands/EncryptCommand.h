@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "usecases/InputFiles.h"
 
 namespace sorvane::cli {
 
@@ -33,14 +34,9 @@ class CEncryptCommand : public ICommand {
 // when the option names no existing folder.
 bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, std::filesystem::path& folder);
 
-// The files named on the command line, folders walked recursively (symbolic links neither
-// listed nor followed). fromFolder tells which files a folder walk found. False after a
-// message for a path that is neither a file nor a folder, or a folder that could not be read
-// whole.
-struct CollectedInputs {
-  std::vector<std::filesystem::path> files;
-  std::vector<bool> fromFolder;  // parallel to files
-};
-bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths, CollectedInputs& out);
+// The files named on the command line (usecases::CollectInputFiles). False after a message
+// for a path that is neither a file nor a folder, or a folder that could not be read whole.
+bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths,
+                   usecases::InputFiles& out);
 
 }  // namespace sorvane::cli

@@ -17,7 +17,9 @@ std::string CHistoryCommand::Usage() const { return Tr(TextId::CliHistoryUsage);
 int CHistoryCommand::Run(CCliContext& context, const std::vector<std::string>& args) {
   CHistoryView view(context.Ui());
   ContainerView shown;
-  shown.open = [&view](const std::string& file, const OwnKeys& own) { return view.Open(file, own); };
+  shown.open = [&view](const std::filesystem::path& file, const OwnKeys& own) {
+    return view.Open(file, own);
+  };
   shown.print = [&view](std::ostream& out) {
     out << Tr(TextId::ViewLimitLabel) << ": " << view.LimitText() << '\n';
     out << Tr(TextId::ViewColumnTime) << '\t' << Tr(TextId::ViewColumnOperation) << '\t'

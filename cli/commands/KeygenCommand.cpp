@@ -7,9 +7,9 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/KeyPairSelector.h"
 #include "core/keystore/KeySetCreator.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -39,9 +39,8 @@ int CKeygenCommand::Run(CCliContext& context, const std::vector<std::string>& ar
     return context.UsageError(Tr(TextId::CliKeygenNeedsMail), Name());
   }
 
-  CKeyStoreSession session(context);
-  const int loaded = session.Load();
-  if (loaded != kExitSuccess) return loaded;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.Load() != usecases::SessionStatus::Open) return kExitFailure;
   CTerminalUserInterface& ui = context.Ui();
 
   CKeySetCreator::Request request;

@@ -1,6 +1,5 @@
 #include "cli/commands/MailCommand.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -8,39 +7,28 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/ServiceCommand.h"
-#include "core/container/OwnKeys.h"
-#include "core/container/TransferChoice.h"
 #include "net/MailSettings.h"
-#include "net/MapiMail.h"
-#include "net/SystemMails.h"
+#include "usecases/ContainerTransfer.h"
+#include "usecases/KeyStoreSession.h"
+#include "usecases/MailDelivery.h"
 
 namespace sorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using usecases::CMailDelivery;
 
 constexpr const char* kMailCommandVariable = "SORVANE_MAIL_COMMAND";
 
-// An address that can go to the mail program: it names one mailbox and cannot be taken for an
-// option of the mail command (addresses also come from containers, which anyone can write).
-bool IsUsableAddress(const std::string& address) {
-  if (address.empty() || address[0] == '-' || address.find('@') == std::string::npos) return false;
-  for (const char ch : address) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F || ch == ',' || ch == ';' || ch == '<' || ch == '>') return false;
-  }
-  return true;
-}
-
 // The --to addresses; false after a usage error for one that cannot be used.
-bool TakeRecipients(CCliContext& context, const CArgumentParser& parser, std::vector<MailRecipient>& out) {
+bool TakeRecipients(CCliContext& context, const CArgumentParser& parser,
+                    std::vector<std::string>& out) {
   for (const std::string& address : parser.Values("--to")) {
-    if (!IsUsableAddress(address)) {
+    if (!usecases::IsUsableMailAddress(address)) {
       context.UsageError(TrFormat(TextId::CliMailBadAddress, address.c_str()), "mail");
       return false;
     }
-    out.push_back({address, RecipientClass::To});
+    out.push_back(address);
   }
   return true;
 }
@@ -59,19 +47,18 @@ std::vector<fs::path> ExistingFiles(CCliContext& context, const std::vector<std:
   return files;
 }
 
-int Send(CCliContext& context, const MailMessage& message) {
-  CMapiMail mail(context.Ui());
-  if (mail.SendMessage(message) == 0) return kExitFailure;
-  if (mail.LastOutcome() == CMapiMail::Outcome::HandedToMailProgram) {
-    context.Out() << Tr(TextId::CliMailHandedOver) << '\n';
+int ExitCodeOf(CCliContext& context, CMailDelivery::Sent sent) {
+  switch (sent) {
+    case CMailDelivery::Sent::Failed:
+      return kExitFailure;
+    case CMailDelivery::Sent::HandedToMailProgram:
+      context.Out() << Tr(TextId::CliMailHandedOver) << '\n';
+      return kExitSuccess;
+    case CMailDelivery::Sent::Composed:
+    case CMailDelivery::Sent::Declined:
+      return kExitSuccess;
   }
-  return kExitSuccess;
-}
-
-std::string FileNameList(const std::vector<fs::path>& files) {
-  std::string list;
-  for (const fs::path& f : files) list += f.filename().string() + "\n";
-  return list;
+  return kExitFailure;
 }
 
 int RunKey(CCliContext& context, const std::vector<std::string>& args) {
@@ -79,12 +66,12 @@ int RunKey(CCliContext& context, const std::vector<std::string>& args) {
   parser.Option("--key", true).Option("--to", true).Option("--mail-command", true);
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "mail");
-  std::vector<MailRecipient> recipients;
+  std::vector<std::string> recipients;
   if (!TakeRecipients(context, parser, recipients)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
   fs::path key(parser.Value("--key"));
-  if (key.empty()) key = OwnKeyPathsFromSettings(context).publicKey;
+  if (key.empty()) key = usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
   if (key.filename().empty()) {
     context.Ui().Inform(Tr(TextId::MailNoOwnPublicKey));
     return kExitFailure;
@@ -94,13 +81,7 @@ int RunKey(CCliContext& context, const std::vector<std::string>& args) {
     context.Ui().Error(TrFormat(TextId::CliMailFileMissing, key.string().c_str()));
     return kExitFailure;
   }
-  const std::string name = key.filename().string();
-  if (!context.Ui().AskYesNo(TrFormat(TextId::MailSendOwnPublicKeyAskFormat, name.c_str()))) {
-    return kExitSuccess;
-  }
-  MailMessage message = OwnPublicKeyMail(key);
-  message.recipients = recipients;
-  return Send(context, message);
+  return ExitCodeOf(context, CMailDelivery(context.Ui()).OwnPublicKey(key, recipients));
 }
 
 int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
@@ -109,7 +90,7 @@ int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
-  std::vector<MailRecipient> recipients;
+  std::vector<std::string> recipients;
   if (!TakeRecipients(context, parser, recipients)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
@@ -118,7 +99,7 @@ int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
     context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
     return kExitFailure;
   }
-  const int sent = Send(context, AuthKeyMail(files, recipients));
+  const int sent = ExitCodeOf(context, CMailDelivery(context.Ui()).AuthKeys(files, recipients));
   return files.size() == parser.Positional().size() ? sent : kExitFailure;
 }
 
@@ -128,56 +109,54 @@ int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
-  std::vector<MailRecipient> chosen;
-  if (!TakeRecipients(context, parser, chosen)) return kExitUsage;
+  std::vector<std::string> recipients;
+  if (!TakeRecipients(context, parser, recipients)) return kExitUsage;
   if (!ApplyMailCommand(context, parser.Value("--mail-command"))) return kExitUsage;
 
-  OwnKeys own;
-  own.publicKeyPath = parser.Value("--key");
-  own.privateKeyPath = parser.Value("--private-key");
-  if (own.publicKeyPath.empty() || own.privateKeyPath.empty()) {
-    const OwnKeyPaths fromSettings = OwnKeyPathsFromSettings(context);
-    if (own.publicKeyPath.empty()) own.publicKeyPath = fromSettings.publicKey;
-    if (own.privateKeyPath.empty()) own.privateKeyPath = fromSettings.privateKey;
-  }
-  if (own.publicKeyPath.empty() || own.privateKeyPath.empty() ||
-      !OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile) ||
-      !OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile)) {
-    context.Ui().Error(Tr(TextId::CliMailNoOwnKeys));
-    return kExitFailure;
+  fs::path publicKey = parser.Value("--key");
+  fs::path privateKey = parser.Value("--private-key");
+  if (publicKey.empty() || privateKey.empty()) {
+    const usecases::SelectedKeyFiles fromSettings =
+        usecases::KeyFilesFromSettings(context.ApplicationFolder());
+    if (publicKey.empty()) publicKey = fromSettings.publicKey;
+    if (privateKey.empty()) privateKey = fromSettings.privateKey;
   }
 
   // The containers' addressees (from their histories, read with the user's slot) are the
   // recipients; --to chooses others instead.
-  CTransferChoice choice(context.Ui());
-  bool allAdded = true;
-  for (const std::string& name : parser.Positional()) {
-    const CTransferChoice::Added added = choice.AddContainer(fs::path(name), own);
-    if (added == CTransferChoice::Added::Stopped) return kExitFailure;
-    if (added == CTransferChoice::Added::Refused) allAdded = false;
+  usecases::CContainerTransfer transfer(context.Ui());
+  std::vector<fs::path> containers;
+  for (const std::string& name : parser.Positional()) containers.emplace_back(name);
+  const usecases::CContainerTransfer::Collection collection =
+      transfer.AddContainers(containers, publicKey, privateKey);
+  switch (collection.status) {
+    case usecases::CContainerTransfer::Status::Collected:
+      break;
+    case usecases::CContainerTransfer::Status::OwnKeysUnreadable:
+      context.Ui().Error(Tr(TextId::CliMailNoOwnKeys));
+      return kExitFailure;
+    case usecases::CContainerTransfer::Status::Stopped:
+      return kExitFailure;
+    case usecases::CContainerTransfer::Status::NothingToAttach:
+      context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
+      return kExitFailure;
   }
-  if (choice.Containers().empty()) {
-    context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
-    return kExitFailure;
-  }
-  std::vector<MailRecipient> recipients = chosen;
   if (recipients.empty()) {
-    choice.ChooseAll();
-    for (const std::string& mail : choice.Confirm()) {
-      if (IsUsableAddress(mail)) {
-        recipients.push_back({mail, RecipientClass::To});
-      } else {
-        context.Ui().Warn(TrFormat(TextId::CliMailBadAddress, mail.c_str()));
-      }
+    const usecases::CContainerTransfer::Addressees addressees = transfer.AllAddressees();
+    for (const std::string& mail : addressees.unusable) {
+      context.Ui().Warn(TrFormat(TextId::CliMailBadAddress, mail.c_str()));
     }
+    recipients = addressees.usable;
     if (recipients.empty()) {
-      if (!choice.Candidates().empty()) context.Ui().Warn(Tr(TextId::MailTransferNoAddressee));
+      if (!transfer.Choice().Candidates().empty()) {
+        context.Ui().Warn(Tr(TextId::MailTransferNoAddressee));
+      }
       return kExitFailure;
     }
   }
-  const std::vector<fs::path>& containers = choice.Containers();
-  const int sent = Send(context, TransferMail(containers, recipients, FileNameList(containers)));
-  return allAdded ? sent : kExitFailure;
+  const int sent =
+      ExitCodeOf(context, CMailDelivery(context.Ui()).Transfer(transfer.Containers(), recipients));
+  return collection.allAdded ? sent : kExitFailure;
 }
 
 }  // namespace
@@ -211,15 +190,13 @@ int MailContainers(CCliContext& context, const std::vector<fs::path>& containers
     context.Ui().Error(Tr(TextId::CliMailNothingToAttach));
     return kExitFailure;
   }
-  std::vector<MailRecipient> recipients;
   for (const std::string& address : to) {
-    if (!IsUsableAddress(address)) {
+    if (!usecases::IsUsableMailAddress(address)) {
       context.Ui().Error(TrFormat(TextId::CliMailBadAddress, address.c_str()));
       return kExitFailure;
     }
-    recipients.push_back({address, RecipientClass::To});
   }
-  return Send(context, EncryptedContainerMail(files, recipients, ContainerListBody(files)));
+  return ExitCodeOf(context, CMailDelivery(context.Ui()).Containers(files, to));
 }
 
 std::string CMailCommand::Summary() const { return Tr(TextId::CliMailSummary); }

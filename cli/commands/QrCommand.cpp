@@ -15,15 +15,12 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ServiceCommand.h"
-#include "core/keystore/KeyManager.h"
-#include "net/KeyHexText.h"
-#include "net/ServicePage.h"
 #include "net/ServiceSettings.h"
-#include "net/UrlEncode.h"
 #include "platform/PathQueries.h"
-#include "qr/QrBarcode.h"
 #include "qr/QrImage.h"
 #include "qr/QrKeyText.h"
+#include "usecases/KeyStoreSession.h"
+#include "usecases/OwnKeyQr.h"
 
 namespace sorvane::cli {
 namespace {
@@ -113,7 +110,7 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
     publicKey = fs::absolute(parser.Value("--key"), ec);
   } else {
     if (context.ApplicationFolder().empty()) return kExitFailure;
-    publicKey = OwnKeyPathsFromSettings(context).publicKey;
+    publicKey = usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
     if (publicKey.empty()) {
       context.Ui().Error(Tr(TextId::CliQrNoPublicKey));
       return kExitFailure;
@@ -121,42 +118,35 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   }
   publicKey = publicKey.lexically_normal();
 
-  // Only a 1024-bit public-key file can stand behind the page's key text.
-  std::string unused;
-  const QrKeyFileRead keyRead = ReadQrKeyTextFromFile(publicKey, unused);
-  CKeyHexText key;
-  if (keyRead == QrKeyFileRead::CannotOpen) {
-    context.Ui().Error(TrFormat(TextId::CliQrCannotOpenKey, publicKey.string().c_str()));
-    return kExitFailure;
+  const std::optional<std::string> mail =
+      parser.Has("--email") ? std::optional<std::string>(parser.Value("--email")) : std::nullopt;
+  const std::optional<std::string> name =
+      parser.Has("--name") ? std::optional<std::string>(parser.Value("--name")) : std::nullopt;
+  const usecases::QrKeyOwner owner = usecases::ReadQrKeyOwner(context.Ui(), publicKey, mail, name);
+  switch (owner.status) {
+    case usecases::QrKeyOwner::Status::Ready:
+      break;
+    case usecases::QrKeyOwner::Status::CannotOpenKey:
+      context.Ui().Error(TrFormat(TextId::CliQrCannotOpenKey, publicKey.string().c_str()));
+      return kExitFailure;
+    case usecases::QrKeyOwner::Status::KeyInvalid:
+      context.Ui().Error(TrFormat(TextId::QrKeyFileInvalid, publicKey.string().c_str()));
+      return kExitFailure;
+    case usecases::QrKeyOwner::Status::NoMail:
+      return context.UsageError(Tr(TextId::CliQrNoMail), Name());
   }
-  if (keyRead != QrKeyFileRead::Ok || key.ReadPublicKey(publicKey) != 1) {
-    context.Ui().Error(TrFormat(TextId::QrKeyFileInvalid, publicKey.string().c_str()));
-    return kExitFailure;
-  }
-
-  // Name and mail address: the options, else the personal data of the key pair's key list
-  // folder ("KeyList_" + key name beside the public-key file).
-  CKeyManager keys(context.Ui());
-  keys.SetKeyPairRoot(publicKey.parent_path());
-  keys.SetOwnKeyFiles(publicKey, fs::path());
-  keys.ReadPersonalData();
-  const std::string mail = parser.Has("--email") ? parser.Value("--email") : keys.OwnerMail();
-  const std::string name = parser.Has("--name") ? parser.Value("--name") : keys.OwnerName();
-  if (mail.empty()) return context.UsageError(Tr(TextId::CliQrNoMail), Name());
 
   // The page lives under the service's base URL (--service-url, $SORVANE_SERVICE_URL or the
   // built-in one).
   ServiceSettings service;
   if (!ResolveServiceSettings(context, service)) return kExitUsage;
-  const std::string url = BuildServicePageUrl(service.baseUrl, kServicePageRegister,
-                                              key.ModulusText(), UrlEncode(mail), name,
-                                              KeyFileCreationTime(publicKey));
-  const std::optional<CQrCode> code = MakeOwnKeyBarcode(url);
-  if (!code) {
+  const usecases::OwnKeyBarcode barcode = usecases::MakeOwnKeyQr(owner, service.baseUrl);
+  if (!barcode.image) {
     context.Ui().Error(Tr(TextId::QrContentTooLong));
     return kExitFailure;
   }
-  const CQrImage image(*code);
+  const CQrImage& image = *barcode.image;
+  const std::string& url = barcode.url;
 
   fs::path bitmap;
   if (parser.Has("--bmp")) {
@@ -236,7 +226,7 @@ int CQrCommand::Import(CCliContext& context, const std::vector<std::string>& arg
     return kExitFailure;
   }
 
-  const QrImportOutcome outcome = ImportQrKeyText(text, target, context.Ui());
+  const QrImportOutcome outcome = usecases::ImportKeyFromQrReading(context.Ui(), text, target);
   if (outcome.status != QrImportStatus::Written) return kExitFailure;
   std::error_code ec;
   const fs::path shown = fs::absolute(outcome.path, ec).lexically_normal();

@@ -9,10 +9,10 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/RecipientListEditor.h"
 #include "platform/SystemTime.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -118,9 +118,8 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
   if (needsTexts && name.empty()) return context.UsageError(Tr(TextId::EntryNeedsName), Name());
   if (needsTexts && mail.empty()) return context.UsageError(Tr(TextId::EntryNeedsMail), Name());
 
-  CKeyStoreSession session(context);
-  const int opened = session.OpenSelected();
-  if (opened != kExitSuccess) return opened;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
   CKeyManager& keys = session.Keys();
   CTerminalUserInterface& ui = context.Ui();
   const fs::path top = keys.KeyListFolder();

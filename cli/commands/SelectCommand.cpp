@@ -7,9 +7,9 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/KeyPairSelector.h"
 #include "core/keystore/KeySetCreator.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 namespace {
@@ -43,9 +43,8 @@ int CSelectCommand::Run(CCliContext& context, const std::vector<std::string>& ar
     return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[2].c_str()), Name());
   }
 
-  CKeyStoreSession session(context);
-  const int loaded = session.Load();
-  if (loaded != kExitSuccess) return loaded;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.Load() != usecases::SessionStatus::Open) return kExitFailure;
   CTerminalUserInterface& ui = context.Ui();
 
   CKeyPairSelector selector(session.Keys(), session.Store(), ui);

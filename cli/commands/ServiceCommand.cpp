@@ -10,21 +10,15 @@
 #include <ostream>
 
 #include "texts/Catalogue.h"
-#include "settings/KeyPaths.h"
-#include "settings/SettingsStore.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/common/SecureBuffer.h"
-#include "core/keystore/KeyPairGenerator.h"
-#include "core/keystore/KeyPairSelector.h"
-#include "net/KeyRegistrationFlow.h"
 #include "net/PasswordPrompt.h"
-#include "net/ServerKeySetupFlow.h"
 #include "net/ServiceJob.h"
 #include "net/ServicePage.h"
-#include "net/ServicePollTimer.h"
 #include "platform/PathQueries.h"
+#include "usecases/KeyStoreSession.h"
+#include "usecases/OnlineService.h"
 
 namespace sorvane::cli {
 namespace {
@@ -86,38 +80,6 @@ class CStdinPasswordPrompt : public IPasswordPrompt {
   bool used_ = false;
 };
 
-// The key store's generator makes the key pair when the service has none to hand out.
-class CKeyStorePairMaker : public ILocalKeyPairMaker {
- public:
-  explicit CKeyStorePairMaker(IUserInterface& ui) : ui_(ui) {}
-  bool MakeKeyPair(const fs::path& publicKeyFile, const fs::path& privateKeyFile) override {
-    CKeyPairGenerator generator(ui_);
-    generator.SetRootFolder(publicKeyFile.parent_path());
-    // The flow names the files "<name>.vpub" and "<name>Private.vpri", as the generator does.
-    (void)privateKeyFile;
-    return generator.Generate(publicKeyFile.stem().string()) == CKeyPairGenerator::kGenerated;
-  }
-
- private:
-  IUserInterface& ui_;
-};
-
-// Makes a key pair that is in place the selected one, as after the key-set wizard: the
-// settings name its files, and its key list folder is set up with the login mail address as
-// owner name and e-mail address (and the self auth key).
-int SelectKeyPair(CCliContext& context, const ServerKeySetup& result) {
-  CKeyStoreSession session(context);
-  const int loaded = session.Load();
-  if (loaded != kExitSuccess) return loaded;
-  CKeyPairSelector selector(session.Keys(), session.Store(), context.Ui());
-  selector.SetOwnerPage([&](const std::string&) {
-    return std::optional<CKeyPairSelector::OwnerData>(CKeyPairSelector::OwnerData{result.ownerName, result.ownerMail});
-  });
-  return selector.SelectFiles(result.privateKeyFile, result.publicKeyFile) == CKeyPairSelector::kSelected
-             ? kExitSuccess
-             : kExitFailure;
-}
-
 // What every password-taking operation needs: the address, the password and the settings.
 struct Credentials {
   std::string mail;
@@ -148,7 +110,7 @@ int TakeCredentials(CCliContext& context, const CArgumentParser& parser, const c
 fs::path OwnPublicKey(CCliContext& context, const CArgumentParser& parser) {
   const std::string given = parser.Value("--key");
   if (!given.empty()) return fs::path(given);
-  return OwnKeyPathsFromSettings(context).publicKey;
+  return usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
 }
 
 int RegistrationExitCode(CCliContext& context, KeyRegistrationOutcome outcome, int registrationCode) {
@@ -173,15 +135,14 @@ int RunCheck(CCliContext& context, const std::vector<std::string>& args, const S
   CArgumentParser parser;
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
-  CServiceJob job(context.Ui(), settings);
-  job.SetMode(CServiceJob::kModeConnectCheck);
-  CSteadyPollTimer timer;
-  if (job.Run(timer) != CServiceJob::Outcome::Completed) return kExitFailure;
-  if (job.ResultCode() == CServiceClient::kConnectFailed) {
-    context.Ui().Error(TrFormat(TextId::ServiceConnectFailedFormat, job.HostName().c_str()));
+  const usecases::ConnectionCheck check =
+      usecases::COnlineService(context.Ui(), settings).CheckConnection();
+  if (check.status == usecases::ConnectionCheck::Status::Failed) return kExitFailure;
+  if (check.status == usecases::ConnectionCheck::Status::Unreachable) {
+    context.Ui().Error(TrFormat(TextId::ServiceConnectFailedFormat, check.hostName.c_str()));
     return kExitFailure;
   }
-  context.Out() << TrFormat(TextId::CliServiceConnected, job.HostName().c_str()) << '\n';
+  context.Out() << TrFormat(TextId::CliServiceConnected, check.hostName.c_str()) << '\n';
   return kExitSuccess;
 }
 
@@ -201,12 +162,9 @@ int RunStatusOrRegister(CCliContext& context, const std::vector<std::string>& ar
   if (taken != kExitSuccess) return taken;
 
   CStdinPasswordPrompt prompt(credentials.password);
-  CSteadyPollTimer timer;
-  CKeyRegistrationFlow flow(context.Ui(), prompt, timer, settings);
-  const KeyRegistrationOutcome outcome =
-      checkFirst ? flow.CheckAndRegister(credentials.mail, key)
-                 : flow.Register(credentials.mail, credentials.password, key);
-  return RegistrationExitCode(context, outcome, flow.LastRegistrationCode());
+  const usecases::KeyRegistration registration = usecases::COnlineService(context.Ui(), settings)
+      .RegisterKey(prompt, credentials.mail, credentials.password, key, checkFirst);
+  return RegistrationExitCode(context, registration.outcome, registration.registrationCode);
 }
 
 int RunFetchKey(CCliContext& context, const std::vector<std::string>& args, const ServiceSettings& settings) {
@@ -227,13 +185,10 @@ int RunFetchKey(CCliContext& context, const std::vector<std::string>& args, cons
     return kExitFailure;
   }
 
-  CServiceJob job(context.Ui(), settings);
-  job.SetMode(CServiceJob::kModeFetchPublicKey);
-  job.SetFetchAddress(positional[0]);
-  job.SetOutputKeyPath(outFile);
-  CSteadyPollTimer timer;
-  if (job.Run(timer) != CServiceJob::Outcome::Completed) return kExitFailure;
-  if (job.ResultCode() != CServiceJob::kFetchWritten) {
+  const usecases::KeyFetch fetched =
+      usecases::COnlineService(context.Ui(), settings).FetchKey(positional[0], outFile);
+  if (fetched == usecases::KeyFetch::Failed) return kExitFailure;
+  if (fetched == usecases::KeyFetch::NotWritten) {
     context.Ui().Error(TrFormat(TextId::CliServiceFetchFailed, positional[0].c_str()));
     return kExitFailure;
   }
@@ -255,10 +210,9 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
 
   std::error_code ec;
   const fs::path folder = fs::absolute(fs::path(dir), ec);
-  CSteadyPollTimer timer;
-  CKeyStorePairMaker maker(context.Ui());
-  CServerKeySetupFlow flow(context.Ui(), timer, settings, maker);
-  const ServerKeySetup result = flow.Run(credentials.mail, credentials.password, ec ? fs::path(dir) : folder);
+  usecases::COnlineService service(context.Ui(), settings);
+  const ServerKeySetup result =
+      service.SetUpServerKey(credentials.mail, credentials.password, ec ? fs::path(dir) : folder);
 
   std::ostream& out = context.Out();
   switch (result.outcome) {
@@ -272,7 +226,8 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
       }
       out << TrFormat(TextId::CliServicePublicKeyPath, result.publicKeyFile.string().c_str()) << '\n'
           << TrFormat(TextId::CliServicePrivateKeyPath, result.privateKeyFile.string().c_str()) << '\n';
-      return SelectKeyPair(context, result);
+      return service.SelectServerKeyPair(context.ApplicationFolder(), result) ? kExitSuccess
+                                                                             : kExitFailure;
     case ServerKeySetup::Outcome::EndProgram:
       // The user declined to replace the registered key: nothing was made, nothing failed.
       if (result.declined) {
@@ -301,10 +256,10 @@ int RunPage(CCliContext& context, const std::vector<std::string>& args, const Se
     return kExitFailure;
   }
   const int page = positional[0] == "m" ? kServicePageMine : kServicePageRegister;
-  const std::string url = BuildServicePageUrlFromSettings(settings.baseUrl, page, key,
-                                                          parser.Value("--email"), parser.Value("--name"));
+  const std::string url = usecases::COnlineService(context.Ui(), settings)
+                              .PageUrl(page, key, parser.Value("--email"), parser.Value("--name"));
   context.Out() << url << '\n';
-  if (parser.Has("--open") && !OpenServicePage(url)) {
+  if (parser.Has("--open") && !usecases::COnlineService::OpenPage(url)) {
     context.Ui().Error(Tr(TextId::CliServiceOpenFailed));
     return kExitFailure;
   }
@@ -328,17 +283,6 @@ bool ResolveServiceSettings(CCliContext& context, ServiceSettings& settings) {
     SetCurrentServiceSettings(settings);
   }
   return true;
-}
-
-OwnKeyPaths OwnKeyPathsFromSettings(CCliContext& context) {
-  OwnKeyPaths paths;
-  const fs::path& app = context.ApplicationFolder();
-  if (app.empty()) return paths;
-  SettingsStore store;
-  store.Load(app / "Values.dat");
-  paths.publicKey = PublicKeyPath(store.Values(), app);
-  paths.privateKey = PrivateKeyPath(store.Values(), app);
-  return paths;
 }
 
 std::string CServiceCommand::Summary() const { return Tr(TextId::CliServiceSummary); }

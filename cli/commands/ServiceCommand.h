@@ -2,7 +2,6 @@
 // service check | status | register | fetch-key | server-keygen | page: the online key
 // service from the terminal. Passwords come only from standard input (--password-stdin).
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,5 @@ class CServiceCommand : public ICommand {
 // the settings in force; the result is also put in force. false after a usage error (an URL
 // that is neither https nor http on the loopback address).
 bool ResolveServiceSettings(CCliContext& context, ServiceSettings& settings);
-
-// The own key files selected in the settings of the application folder ("Values.dat"); empty
-// paths when none is selected or the folder cannot be prepared (a message then says why).
-struct OwnKeyPaths {
-  std::filesystem::path publicKey;
-  std::filesystem::path privateKey;
-};
-OwnKeyPaths OwnKeyPathsFromSettings(CCliContext& context);
 
 }  // namespace sorvane::cli

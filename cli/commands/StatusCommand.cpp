@@ -7,7 +7,7 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 
@@ -20,9 +20,8 @@ int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
 
-  CKeyStoreSession session(context);
-  const int loaded = session.Load();
-  if (loaded != kExitSuccess) return loaded;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.Load() != usecases::SessionStatus::Open) return kExitFailure;
   CKeyManager& keys = session.Keys();
   if (!keys.HasOwnPublicKey()) {
     context.Ui().Warn(Tr(TextId::NoKeySetYet));

@@ -5,8 +5,8 @@
 #include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
-#include "cli/commands/KeyStoreSession.h"
 #include "core/keystore/ExpiredKeySweep.h"
+#include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 
@@ -18,9 +18,8 @@ int CSweepCommand::Run(CCliContext& context, const std::vector<std::string>& arg
   CArgumentParser parser;
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, Name());
-  CKeyStoreSession session(context);
-  const int opened = session.OpenSelected();
-  if (opened != kExitSuccess) return opened;
+  usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
 
   CExpiredKeySweep sweep(session.Keys(), context.Ui());
   const std::vector<ExpiredKey> expired = sweep.Run(false);

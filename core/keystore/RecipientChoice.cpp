@@ -46,9 +46,7 @@ std::vector<std::filesystem::path> CRecipientChoice::Confirm() {
   }
   if (keyFiles.empty()) {
     ui_.Warn(Tr(TextId::NoRecipientChosen));
-    return keyFiles;
   }
-  keys_.MarkUsed(keyFiles);
   return keyFiles;
 }
 

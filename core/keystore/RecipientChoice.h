@@ -1,8 +1,8 @@
 #pragma once
 // CRecipientChoice: the recipients of one encryption ("暗号化する相手候補一覧" and "今回の暗号化相手",
 // buttons "加える" and "はずす"). The candidates are the entries of the member table of the open
-// list folder (auth keys); the chosen entries' key files go to the encryption, and their
-// entries are stamped as used.
+// list folder (auth keys); the chosen entries' key files go to the encryption, which stamps
+// their entries as used once it has produced a container.
 
 #include <filesystem>
 #include <vector>
@@ -27,8 +27,8 @@ class CRecipientChoice {
   bool Add(int memberIndex);
   bool Remove(int memberIndex);
 
-  // The key files of the chosen entries, after stamping them as used (the lists are saved).
-  // Empty, after "暗号化する相手が選択されてません", when nothing is chosen.
+  // The key files of the chosen entries. Empty, after "暗号化する相手が選択されてません", when
+  // nothing is chosen.
   std::vector<std::filesystem::path> Confirm();
 
  private:

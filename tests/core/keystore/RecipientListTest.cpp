@@ -362,7 +362,8 @@ TEST_F(RecipientListTest, RecipientChoiceForOneEncryption) {
   clock.Advance(120);
   const std::vector<fs::path> chosen = choice.Confirm();
   EXPECT_EQ(chosen, std::vector<fs::path>{ListFolder() / "Hana))Jiro-auth.vpub"});
-  EXPECT_EQ(keys.GetLastUse(1), clock.LocalNow());
+  // Choosing stamps nothing: the encryption does, once it has produced a container.
+  EXPECT_TRUE(keys.GetLastUse(1).IsZero());
   EXPECT_TRUE(keys.GetLastUse(0).IsZero());
   EXPECT_TRUE(choice.Remove(1));
   EXPECT_FALSE(choice.Remove(1));
