@@ -68,12 +68,7 @@ struct BackupRun {
     setup.privateKeyFile = keys.PrivateKeyPath();
     setup.recoveryMailbox = CurrentMailSettings().keyRecoveryMailbox;
 
-    handOff.appFolder = session.AppFolder();
-    handOff.ownPublicKey = keys.PublicKeyPath();
-    handOff.ownPrivateKey = keys.PrivateKeyPath();
-    handOff.ownName = keys.OwnerName();
-    handOff.ownMail = keys.OwnerMail();
-    handOff.mail = CurrentMailSettings();
+    handOff = MakerHandOffFor(keys, session.AppFolder(), CurrentMailSettings());
     return kExitSuccess;
   }
 

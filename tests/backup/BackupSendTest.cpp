@@ -18,6 +18,7 @@
 #include "core/container/DecryptionJob.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/BuiltInKeys.h"
+#include "core/keystore/KeyManager.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -153,6 +154,8 @@ class BackupSendTest : public ::testing::Test {
     if (result.doneCount != 1) return {};
     EXPECT_EQ(result.containers[0].output, out / expectedName);
     EXPECT_EQ(result.lastSenderName, "Alice");
+    EXPECT_TRUE(result.containers[0].hasSender);
+    EXPECT_EQ(result.containers[0].senderMail, "alice@example.jp");
     std::vector<uint8_t> plain = ReadAll(result.containers[0].output);
     fs::remove_all(out);
     return plain;
@@ -291,6 +294,32 @@ TEST_F(BackupSendTest, AttachmentThatVanishedFailsTheHandOff) {
   EXPECT_FALSE(Exists(recorded_));
   EXPECT_EQ(ui_.MessageTexts().back(),
             TrFormat(TextId::KeyBackupAttachmentMissing, (work_ / "gone.zqf").c_str()));
+}
+
+// A key store configured from the settings holds no personal data until its folder is opened;
+// the hand-off made from it still names the owner as the sender, like every other container.
+TEST_F(BackupSendTest, HandOffFromTheKeyStoreNamesTheOwnerAsSender) {
+  {
+    CKeyManager writer(ui_);
+    writer.SetApplicationFolder(app_.path());
+    writer.SetOwnKeyFiles(ownPublic_, ownPrivate_);
+    fs::create_directories(writer.KeyListFolder());
+    writer.SetOwner("Alice", "alice@example.jp");
+    ASSERT_EQ(writer.WritePersonalData(), 1);
+  }
+  CKeyManager keys(ui_);
+  keys.SetApplicationFolder(app_.path());
+  keys.SetOwnKeyFiles(ownPublic_, ownPrivate_);
+  ASSERT_TRUE(keys.OwnerName().empty());
+
+  const MakerHandOffSetup setup = MakerHandOffFor(keys, app_.path(), handOff_.mail);
+  EXPECT_EQ(setup.ownPublicKey, ownPublic_);
+  EXPECT_EQ(setup.ownPrivateKey, ownPrivate_);
+  const fs::path half = work_ / "half.vbky";
+  WriteAll(half, Bytes("half key"));
+  const std::optional<fs::path> container = EncryptForMaker(ui_, setup, half);
+  ASSERT_TRUE(container.has_value()) << testing::PrintToString(ui_.MessageTexts());
+  EXPECT_EQ(OpenAsMaker(*container, "half.vbky"), Bytes("half key"));
 }
 
 }  // namespace
