@@ -98,11 +98,10 @@ class BackupSendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadBuiltInKeyOverride(kMakerSupportKeyId, kTestMakerPublic));
-    RecordingUserInterface quiet;
-    CKeyPairMaker maker(quiet);
-    ASSERT_EQ(maker.GenerateKeyPair(), 1);
-    ASSERT_NE(maker.ExportPublicKey(ownPublic_), 0);
-    ASSERT_NE(maker.ExportPrivateKey(ownPrivate_), 0);
+    CKeyPairMaker maker;
+    ASSERT_TRUE(maker.GenerateKeyPair());
+    ASSERT_TRUE(maker.ExportPublicKey(ownPublic_));
+    ASSERT_TRUE(maker.ExportPrivateKey(ownPrivate_));
     ownKey_ = ReadAll(ownPrivate_);
 
     WriteMailRecorder(script_, recorded_, captured_);
