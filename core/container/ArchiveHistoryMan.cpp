@@ -103,7 +103,8 @@ bool CArchiveHistoryMan::TrailerMatches(CContainerFile& file, uint64_t size) con
   return ContainerTrailer::Load(raw) == trailer_;
 }
 
-CArchiveHistoryMan::SaveResult CArchiveHistoryMan::WriteNew(const std::filesystem::path& container) {
+CArchiveHistoryMan::SaveResult CArchiveHistoryMan::WriteNew(
+    const std::filesystem::path& container) {
   if (!initialized_ || trailer_.historyBlockCount > trailer_.blockCount) return kSaveNotInitialized;
   // A new container's history is exactly its creation entry.
   history_.clear();

@@ -82,7 +82,8 @@ TEST(ProviderKey, BlockSizeLimits) {
   // More than 256 bytes: refused before the key is used; no report, key kept.
   EXPECT_EQ(Shown(ui, key.EncryptBlock(big.data(), 257, out)).Code(), CryptoFailure::BlockTooLong);
   SecureBuffer plain;
-  EXPECT_EQ(Shown(ui, key.DecryptBlock(big.data(), 257, plain)).Code(), CryptoFailure::BlockTooLong);
+  EXPECT_EQ(Shown(ui, key.DecryptBlock(big.data(), 257, plain)).Code(),
+            CryptoFailure::BlockTooLong);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(key.HasKey());
   EXPECT_TRUE(out.empty());

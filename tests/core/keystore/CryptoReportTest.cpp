@@ -48,7 +48,8 @@ TEST(CryptoReport, UnwritableKeyFileNamesTheFileAndTheSystemsReason) {
   TheCatalogue().SetLanguage(Language::Japanese);
   const CryptoResult result = CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed,
                                                     "Permission denied", "/keys/a.vpub");
-  EXPECT_EQ(CryptoFailureText(result), "鍵ファイル /keys/a.vpub を書き込めません: Permission denied");
+  EXPECT_EQ(CryptoFailureText(result),
+            "鍵ファイル /keys/a.vpub を書き込めません: Permission denied");
   TheCatalogue().SetLanguage(Language::English);
   EXPECT_EQ(CryptoFailureText(result), "Cannot write the key file /keys/a.vpub: Permission denied");
   TheCatalogue().SetLanguage(Language::Japanese);
