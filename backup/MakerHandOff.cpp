@@ -48,6 +48,19 @@ void RemoveIfEmpty(const fs::path& folder) {
 
 }  // namespace
 
+MakerHandOffSetup MakerHandOffFor(CKeyManager& keys, const fs::path& appFolder,
+                                  MailSettings mail) {
+  if (keys.OwnerName().empty() && keys.OwnerMail().empty()) keys.ReadPersonalData();
+  MakerHandOffSetup setup;
+  setup.appFolder = appFolder;
+  setup.ownPublicKey = keys.PublicKeyPath();
+  setup.ownPrivateKey = keys.PrivateKeyPath();
+  setup.ownName = keys.OwnerName();
+  setup.ownMail = keys.OwnerMail();
+  setup.mail = std::move(mail);
+  return setup;
+}
+
 fs::path BackupOutboxFolder(const fs::path& appFolder) {
   return appFolder / kBackupOutboxFolderName;
 }

@@ -14,6 +14,7 @@
 
 #include "backup/KeyBackupOperations.h"
 #include "core/common/UserInterface.h"
+#include "core/keystore/KeyManager.h"
 #include "net/MailSettings.h"
 
 namespace sorvane {
@@ -26,6 +27,13 @@ struct MakerHandOffSetup {
   std::string ownMail;
   MailSettings mail;                    // how mails reach the mail program
 };
+
+// The hand-off for the selected key pair of keys: its key files make the sender, and the
+// owner's name and e-mail address of its personal data fill the sender block, as in every
+// other container. The personal data is read from the key list folder when keys holds none
+// yet (a store configured from the settings without opening its folder).
+MakerHandOffSetup MakerHandOffFor(CKeyManager& keys, const std::filesystem::path& appFolder,
+                                  MailSettings mail);
 
 constexpr const char* kBackupOutboxFolderName = "outbox";
 // The in-memory maker key goes by the name of the file the program writes it to.

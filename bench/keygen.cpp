@@ -6,30 +6,9 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
-#include <stdexcept>
-
 #include "core/crypto/KeyPairMaker.h"
 
 namespace {
-
-class SilentUserInterface : public sorvane::IUserInterface {
- public:
-  void ShowMessage(const std::string& text, sorvane::MessageKind) override {
-    throw std::runtime_error(text);
-  }
-  bool ShowMessageWithCheck(const std::string& text, const std::string&,
-                            sorvane::MessageKind) override {
-    throw std::runtime_error(text);
-  }
-  bool AskYesNo(const std::string&) override { return false; }
-  int AskChoice(const std::string&, const std::string&, const std::vector<std::string>&) override {
-    return -1;
-  }
-  std::optional<std::filesystem::path> ChooseFile(const sorvane::FileChoice&) override {
-    return std::nullopt;
-  }
-  void Progress(uint64_t, uint64_t, const std::string&) override {}
-};
 
 void BM_OpenSslRsa1024(benchmark::State& state) {
   for (auto _ : state) {
@@ -47,8 +26,7 @@ void BM_OpenSslRsa1024(benchmark::State& state) {
 BENCHMARK(BM_OpenSslRsa1024)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_KeyPairMakerWithBlobs(benchmark::State& state) {
-  SilentUserInterface ui;
-  sorvane::CKeyPairMaker maker(ui);
+  sorvane::CKeyPairMaker maker;
   std::vector<uint8_t> publicBlob;
   sorvane::SecureBuffer privateBlob;
   for (auto _ : state) {

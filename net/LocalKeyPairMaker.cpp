@@ -4,6 +4,7 @@
 
 #include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/PathQueries.h"
 
 namespace sorvane {
@@ -30,10 +31,12 @@ bool CLocalKeyPairMaker::MakeKeyPair(const std::filesystem::path& publicKeyFile,
     ui_.ShowMessage(Tr(TextId::KeyFilesAlreadyExist), MessageKind::Error);
     return false;
   }
-  CKeyPairMaker maker(ui_);
-  const bool ok = maker.GenerateKeyPair() != 0 && maker.ExportPublicKey(publicKeyFile) != 0 &&
-                  maker.ExportPrivateKey(privateKeyFile) != 0 && MakeReadOnly(publicKeyFile) &&
-                  MakeReadOnly(privateKeyFile);
+  CKeyPairMaker maker;
+  CryptoResult made = maker.GenerateKeyPair();
+  if (made) made = maker.ExportPublicKey(publicKeyFile);
+  if (made) made = maker.ExportPrivateKey(privateKeyFile);
+  ReportCryptoFailure(ui_, made);
+  const bool ok = made && MakeReadOnly(publicKeyFile) && MakeReadOnly(privateKeyFile);
   if (!ok) {
     ui_.ShowMessage(Tr(TextId::KeyExportFailed), MessageKind::Error);
     // No half key pair is left behind.

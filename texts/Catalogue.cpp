@@ -36,11 +36,11 @@ std::string VFormat(const char* format, va_list args) {
 
 bool Catalogue::SetLanguageSetting(const std::string& value) {
   if (value == "JP") {
-    language_ = Language::Japanese;
+    SetLanguage(Language::Japanese);
     return true;
   }
   if (value == "EN") {
-    language_ = Language::English;
+    SetLanguage(Language::English);
     return true;
   }
   return false;
@@ -51,7 +51,7 @@ const char* Catalogue::Text(TextId id, Language language) const {
   return language == Language::Japanese ? e.ja : e.en;
 }
 
-const char* Catalogue::Text(TextId id) const { return Text(id, language_); }
+const char* Catalogue::Text(TextId id) const { return Text(id, CurrentLanguage()); }
 
 std::string Catalogue::Format(TextId id, ...) const {
   va_list args;

@@ -32,12 +32,7 @@ CKeyBackupRun::Status CKeyBackupRun::Load() {
   setup_.privateKeyFile = keys.PrivateKeyPath();
   setup_.recoveryMailbox = CurrentMailSettings().keyRecoveryMailbox;
 
-  handOff_.appFolder = session_.AppFolder();
-  handOff_.ownPublicKey = keys.PublicKeyPath();
-  handOff_.ownPrivateKey = keys.PrivateKeyPath();
-  handOff_.ownName = keys.OwnerName();
-  handOff_.ownMail = keys.OwnerMail();
-  handOff_.mail = CurrentMailSettings();
+  handOff_ = MakerHandOffFor(keys, session_.AppFolder(), CurrentMailSettings());
   return Status::Ready;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/crypto/KeyPairMaker.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/CodePage932.h"
 #include "platform/PathQueries.h"
 
@@ -81,13 +82,18 @@ int CKeypairCommand::Run(CCliContext& context, const std::vector<std::string>& a
     }
   }
 
-  CKeyPairMaker maker(context.Ui());
-  if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(publicFile)) {
+  CKeyPairMaker maker;
+  CryptoResult made = maker.GenerateKeyPair();
+  if (made) made = maker.ExportPublicKey(publicFile);
+  if (!made) {
+    ReportCryptoFailure(context.Ui(), made);
     context.Ui().Error(Tr(TextId::CliKeypairFailed));
     return kExitFailure;
   }
-  if (!maker.ExportPrivateKey(privateFile)) {
+  made = maker.ExportPrivateKey(privateFile);
+  if (!made) {
     RemoveQuietly(publicFile);  // no half key pair is left behind
+    ReportCryptoFailure(context.Ui(), made);
     context.Ui().Error(Tr(TextId::CliKeypairFailed));
     return kExitFailure;
   }

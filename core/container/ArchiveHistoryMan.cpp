@@ -103,7 +103,8 @@ bool CArchiveHistoryMan::TrailerMatches(CContainerFile& file, uint64_t size) con
   return ContainerTrailer::Load(raw) == trailer_;
 }
 
-int CArchiveHistoryMan::WriteNew(const std::filesystem::path& container) {
+CArchiveHistoryMan::SaveResult CArchiveHistoryMan::WriteNew(
+    const std::filesystem::path& container) {
   if (!initialized_ || trailer_.historyBlockCount > trailer_.blockCount) return kSaveNotInitialized;
   // A new container's history is exactly its creation entry.
   history_.clear();
@@ -131,7 +132,7 @@ int CArchiveHistoryMan::WriteNew(const std::filesystem::path& container) {
   return kSaveOk;
 }
 
-int CArchiveHistoryMan::Load(const std::filesystem::path& container) {
+CArchiveHistoryMan::LoadResult CArchiveHistoryMan::Load(const std::filesystem::path& container) {
   if (!initialized_) return kLoadNotInitialized;
   CContainerFile file;
   if (!file.Open(container, CContainerFile::Mode::Read)) return kLoadCannotOpen;
@@ -161,7 +162,7 @@ int CArchiveHistoryMan::Load(const std::filesystem::path& container) {
   return kLoadOk;
 }
 
-int CArchiveHistoryMan::Save() {
+CArchiveHistoryMan::SaveResult CArchiveHistoryMan::Save() {
   if (history_.size() == countAtLoad_) return kSaveNothingToWrite;
   if (!loaded_) return kSaveNotLoaded;
   if (!initialized_) return kSaveNotInitialized;

@@ -9,11 +9,9 @@
 // reader's slot and the trailer, Load, AddEntry as needed, Save. Load followed by Save without
 // a new entry writes nothing.
 //
-// Return codes: Load 0 done, 1 cannot open, 2 not initialized, 3 no usable history block.
-// Save 4 nothing to write (tested first), 3 not loaded, 2 not initialized, 0 written,
-// 1 cannot open, 5 write failed, 6 the file no longer has the trailer it was loaded with.
-// WriteNew 0 written, 2 not initialized, 1 cannot open, 5 write failed (nothing left behind).
-// Callers treat any non-zero code as "no history written" and carry on.
+// Load gives a LoadResult; Save and WriteNew give a SaveResult (see the enums). Save checks
+// "nothing to write" first. WriteNew leaves nothing behind when it fails. Callers treat any
+// result but kLoadOk / kSaveOk as "no history written" and carry on.
 
 #include <cstdint>
 #include <filesystem>
@@ -49,15 +47,20 @@ class IAddresseeSource {
 
 class CArchiveHistoryMan {
  public:
-  enum LoadResult : int { kLoadOk = 0, kLoadCannotOpen = 1, kLoadNotInitialized = 2, kLoadNoHistory = 3 };
+  enum LoadResult : int {
+    kLoadOk = 0,
+    kLoadCannotOpen = 1,      // the file cannot be opened
+    kLoadNotInitialized = 2,  // SetKey was not called
+    kLoadNoHistory = 3,       // no usable history block
+  };
   enum SaveResult : int {
     kSaveOk = 0,
     kSaveCannotOpen = 1,
-    kSaveNotInitialized = 2,
-    kSaveNotLoaded = 3,
-    kSaveNothingToWrite = 4,
+    kSaveNotInitialized = 2,    // neither SetContainer nor SetKey was called
+    kSaveNotLoaded = 3,         // Save without a successful Load
+    kSaveNothingToWrite = 4,    // Save: no entry added since Load or the last Save
     kSaveWriteFailed = 5,
-    kSaveContainerChanged = 6,
+    kSaveContainerChanged = 6,  // Save: the file no longer has the trailer it was loaded with
   };
   // A history block larger than this many 256-byte blocks (16 MiB) is not read.
   static constexpr uint32_t kMaxHistoryBlocks = 65536;
@@ -83,9 +86,9 @@ class CArchiveHistoryMan {
   // Appends (now, addressee, code, valid 1).
   void AddEntry(int32_t addressee, int32_t code);
 
-  int WriteNew(const std::filesystem::path& container);
-  int Load(const std::filesystem::path& container);
-  int Save();
+  SaveResult WriteNew(const std::filesystem::path& container);
+  LoadResult Load(const std::filesystem::path& container);
+  SaveResult Save();
 
   // Whether the container's trailer flags say it carries a history (current or old form).
   static bool HasHistory(const std::filesystem::path& container);

@@ -11,6 +11,7 @@
 #include "core/container/OwnKeys.h"
 #include "core/files/SecureDelete.h"
 #include "core/crypto/SlotTable.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/Clock.h"
 
 namespace sorvane {
@@ -66,18 +67,25 @@ CContainerReader::Outcome CContainerReader::FindSlot(const std::filesystem::path
       ui_.Error(Tr(TextId::ContainerDamaged));
       return Outcome::Skipped;
     }
-    CSlotTable table(ui_);
+    CSlotTable table;
     if (table.LoadSlots(static_cast<int32_t>(count), chunk.data(), chunk.size()) != 1) {
       ui_.Error(Tr(TextId::ContainerDamaged));
       return Outcome::Skipped;
     }
-    const int index = table.FindOwnSlot(own.publicKeyPath, own.privateKeyPath);
-    if (index == CSlotTable::kKeyFileUnreadable) {
+    int32_t index = CSlotTable::kNotFound;
+    const CryptoResult found = table.FindOwnSlot(own.publicKeyPath, own.privateKeyPath, index);
+    if (found.Code() == CryptoFailure::KeyFileUnreadable) {
       ui_.Error(Tr(TextId::DecryptKeyFilesMissing));
       return Outcome::Skipped;
     }
+    ReportCryptApiError(ui_, found);
     if (index < 0) continue;
-    if (table.UnwrapSlot(static_cast<uint32_t>(index), own.privateKeyPath) != 1) return noSlot();
+    const CryptoResult unwrapped =
+        table.UnwrapSlot(static_cast<uint32_t>(index), own.privateKeyPath);
+    if (!unwrapped) {
+      ReportCryptApiError(ui_, unwrapped);
+      return noSlot();
+    }
     uint8_t* record = table.GetSlot(index);
     SecureBuffer sessionKey(record + SlotRecord::kSessionKeyOffset, SlotRecord::kSessionKeySize);
     table.CipherSlotTail(static_cast<uint32_t>(index), sessionKey.data());

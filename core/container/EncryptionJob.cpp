@@ -25,6 +25,7 @@
 #include "core/container/SlotRecord.h"
 #include "core/crypto/SlotTable.h"
 #include "core/crypto/StreamCipher.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/Clock.h"
 #include "platform/FileProbe.h"
 #include "platform/PathQueries.h"
@@ -397,7 +398,7 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
   const SYSTEMTIME now = CurrentClock().LocalNow();
   const bool baseFromFirst = request_.limitFromFirstDecryption && request_.limitSeconds != 0;
 
-  CSlotTable table(ui_);
+  CSlotTable table;
   if (table.AllocateSlots(static_cast<int32_t>(slotCount)) != 1) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
     return FileEnd::Failed;
@@ -417,9 +418,12 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
     record.SetCounter(0);
     record.SetSenderKeyTag(senderTag);
     if (i == 0) plainSlot0 = record;
-    if (table.SetSlot(static_cast<int32_t>(i), record.data()) != 1 ||
-        table.WrapSlot(i, material_[i].publicBlob) != 1)
-      return FileEnd::Fatal;  // the provider layer has shown its report
+    if (table.SetSlot(static_cast<int32_t>(i), record.data()) != 1) return FileEnd::Fatal;
+    const CryptoResult wrapped = table.WrapSlot(i, material_[i].publicBlob);
+    if (!wrapped) {
+      ReportCryptApiError(ui_, wrapped);
+      return FileEnd::Fatal;
+    }
     table.CipherSlotTail(i, sessionKey.data());
   }
   SecureBuffer records(static_cast<size_t>(slotCount) * SlotRecord::kSize);

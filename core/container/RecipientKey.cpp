@@ -7,6 +7,7 @@
 #include "core/container/OwnKeys.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/ProviderKey.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane {
@@ -62,11 +63,14 @@ RecipientRead ReadRecipient(const RecipientKey& recipient, const OwnKeys& own, I
 
   SecureBuffer privateBlob = own.PrivateBlob();
   if (privateBlob.empty()) return RecipientRead::WrongKey;
-  CProviderKey key(ui);
-  if (key.ImportKeyBlob(std::move(privateBlob)) != 1) return RecipientRead::WrongKey;
+  CProviderKey key;
+  const CryptoResult imported = key.ImportKeyBlob(std::move(privateBlob));
+  if (!imported) {
+    ReportCryptApiKeyError(ui, imported);
+    return RecipientRead::WrongKey;
+  }
   SecureBuffer plain;
-  const int plainLength = key.DecryptBlock(file.data() + recordOffset, recordLength, plain);
-  if (plainLength < static_cast<int>(auth_record::kMinimumPlainSize) ||
+  if (!key.DecryptBlock(file.data() + recordOffset, recordLength, plain) ||
       plain.size() < auth_record::kMinimumPlainSize)
     return RecipientRead::WrongKey;
 

@@ -51,8 +51,8 @@ enum class RecipientRead {
   WrongKey,          // the record does not open with the own private key, or the key is unusable
 };
 
-// Reads a recipient. Provider failures while importing the own private key are reported
-// through ui by the provider layer.
+// Reads a recipient. A provider failure while importing the own private key is shown through
+// ui with the single-key prefix and the system's text.
 RecipientRead ReadRecipient(const RecipientKey& recipient, const OwnKeys& own, IUserInterface& ui,
                             RecipientMaterial& out);
 

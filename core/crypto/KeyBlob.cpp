@@ -51,15 +51,15 @@ uint32_t BlobBits(const EVP_PKEY* key) {
 
 // Header and public part shared by both blob types; returns false when e does not fit 32 bits.
 bool StoreHeaderAndModulus(const EVP_PKEY* key, uint8_t type, uint32_t bits, uint8_t* blob,
-                           std::string& error) {
+                           CryptoResult& error) {
   BignumPtr n = GetNumber(key, OSSL_PKEY_PARAM_RSA_N);
   BignumPtr e = GetNumber(key, OSSL_PKEY_PARAM_RSA_E);
   if (!n || !e) {
-    error = OpenSslErrorText(TextId::CryptoKeyNotExportable);
+    error = OpenSslFailure(CryptoFailure::KeyNotExportable);
     return false;
   }
   if (BN_num_bits(e.get()) > 32 || !StoreNumber(n.get(), blob + kModulusOffset, bits / 8)) {
-    error = Tr(TextId::CryptoKeyNotExportable);
+    error = CryptoResult::Failure(CryptoFailure::KeyNotExportable);
     return false;
   }
   uint8_t exponent[4] = {0, 0, 0, 0};
@@ -76,11 +76,11 @@ bool StoreHeaderAndModulus(const EVP_PKEY* key, uint8_t type, uint32_t bits, uin
 
 }  // namespace
 
-bool ExportPublicKeyBlob(const EVP_PKEY* key, std::vector<uint8_t>& blob, std::string& error) {
+bool ExportPublicKeyBlob(const EVP_PKEY* key, std::vector<uint8_t>& blob, CryptoResult& error) {
   ClearOpenSslErrors();
   const uint32_t bits = IsRsa(key) ? BlobBits(key) : 0;
   if (bits == 0) {
-    error = Tr(key ? TextId::CryptoKeyNotExportable : TextId::CryptoNoKey);
+    error = CryptoResult::Failure(key ? CryptoFailure::KeyNotExportable : CryptoFailure::NoKey);
     return false;
   }
   std::vector<uint8_t> out(PublicBlobSize(bits), 0);
@@ -89,11 +89,11 @@ bool ExportPublicKeyBlob(const EVP_PKEY* key, std::vector<uint8_t>& blob, std::s
   return true;
 }
 
-bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, std::string& error) {
+bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, CryptoResult& error) {
   ClearOpenSslErrors();
   const uint32_t bits = IsRsa(key) ? BlobBits(key) : 0;
   if (bits == 0) {
-    error = Tr(key ? TextId::CryptoKeyNotExportable : TextId::CryptoNoKey);
+    error = CryptoResult::Failure(key ? CryptoFailure::KeyNotExportable : CryptoFailure::NoKey);
     return false;
   }
   SecureBuffer out(PrivateBlobSize(bits));
@@ -113,11 +113,11 @@ bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, std::string& 
     BignumPtr value = GetNumber(key, part.name);
     if (!value) {
       // A public key, or a private key without its primes and CRT values.
-      error = OpenSslErrorText(TextId::CryptoKeyNotExportable);
+      error = OpenSslFailure(CryptoFailure::KeyNotExportable);
       return false;
     }
     if (!StoreNumber(value.get(), out.data() + offset, part.size)) {
-      error = Tr(TextId::CryptoKeyNotExportable);
+      error = CryptoResult::Failure(CryptoFailure::KeyNotExportable);
       return false;
     }
     offset += part.size;
@@ -126,9 +126,9 @@ bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, std::string& 
   return true;
 }
 
-EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
+EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, CryptoResult& error) {
   ClearOpenSslErrors();
-  error = Tr(TextId::CryptoBadKeyBlob);
+  error = CryptoResult::Failure(CryptoFailure::BadKeyBlob);
   if (blob == nullptr || length < kHeaderSize) return nullptr;
   const uint8_t type = blob[kTypeOffset];
   const uint32_t algorithm = LoadU32(blob + kAlgorithmOffset);
@@ -142,7 +142,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
   if (magic != (isPrivate ? kMagicRsa2 : kMagicRsa1)) return nullptr;
   if (bits < kMinImportBits || bits > kMaxImportBits || bits % 16 != 0) return nullptr;
   if (length != (isPrivate ? PrivateBlobSize(bits) : PublicBlobSize(bits))) {
-    error = Tr(TextId::CryptoBadDataLength);
+    error = CryptoResult::Failure(CryptoFailure::BadDataLength);
     return nullptr;
   }
   if (exponent < 3 || exponent % 2 == 0) return nullptr;
@@ -152,7 +152,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
   BignumPtr n = LoadNumber(blob + kModulusOffset, modulusSize, false);
   BignumPtr e(BN_new());
   if (!n || !e || BN_set_word(e.get(), exponent) != 1) {
-    error = OpenSslErrorText(TextId::CryptoOperationFailed);
+    error = OpenSslFailure(CryptoFailure::OperationFailed);
     return nullptr;
   }
   // The modulus must really have the announced length (top byte non-zero) and be odd, so that
@@ -162,7 +162,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
   ParamBuildPtr build(OSSL_PARAM_BLD_new());
   if (!build || OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) != 1 ||
       OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) != 1) {
-    error = OpenSslErrorText(TextId::CryptoOperationFailed);
+    error = OpenSslFailure(CryptoFailure::OperationFailed);
     return nullptr;
   }
   // Private numbers, kept alive until the parameters are built.
@@ -177,7 +177,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
       priv[i] = LoadNumber(blob + offset, size, true);
       offset += size;
       if (!priv[i]) {
-        error = OpenSslErrorText(TextId::CryptoOperationFailed);
+        error = OpenSslFailure(CryptoFailure::OperationFailed);
         return nullptr;
       }
     }
@@ -185,7 +185,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
     BnCtxPtr ctx(BN_CTX_secure_new());
     BignumPtr product(BN_secure_new());
     if (!ctx || !product || BN_mul(product.get(), priv[0].get(), priv[1].get(), ctx.get()) != 1) {
-      error = OpenSslErrorText(TextId::CryptoOperationFailed);
+      error = OpenSslFailure(CryptoFailure::OperationFailed);
       return nullptr;
     }
     if (BN_cmp(product.get(), n.get()) != 0 || BN_is_zero(priv[5].get()) ||
@@ -194,7 +194,7 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
     }
     for (int i = 0; i < 6; ++i) {
       if (OSSL_PARAM_BLD_push_BN(build.get(), names[i], priv[i].get()) != 1) {
-        error = OpenSslErrorText(TextId::CryptoOperationFailed);
+        error = OpenSslFailure(CryptoFailure::OperationFailed);
         return nullptr;
       }
     }
@@ -205,10 +205,10 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error) {
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
       EVP_PKEY_fromdata(ctx.get(), &key, isPrivate ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
                         params.get()) != 1) {
-    error = OpenSslErrorText(TextId::CryptoBadKeyBlob);
+    error = OpenSslFailure(CryptoFailure::BadKeyBlob);
     return nullptr;
   }
-  error.clear();
+  error = CryptoResult();
   return EvpPkeyPtr(key);
 }
 

@@ -92,14 +92,14 @@ constexpr uint32_t kMaxImportBits = 16384;
 
 }  // namespace keyblob
 
-// Public-key blob of an RSA key. On failure returns false with a readable reason in error.
-bool ExportPublicKeyBlob(const EVP_PKEY* key, std::vector<uint8_t>& blob, std::string& error);
+// Public-key blob of an RSA key. On failure returns false with a failure in error.
+bool ExportPublicKeyBlob(const EVP_PKEY* key, std::vector<uint8_t>& blob, CryptoResult& error);
 // Private-key blob (plain) of an RSA key pair that carries its primes and CRT values.
-bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, std::string& error);
+bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, CryptoResult& error);
 // The key held by a public- or private-key blob. The blob must be exactly as long as its
 // header announces; the numbers of a private blob must belong together (modulus = p * q).
-// Returns null with a readable reason in error.
-EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, std::string& error);
+// Returns null with a failure in error.
+EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, CryptoResult& error);
 
 // File images of the two key files.
 std::vector<uint8_t> PublicKeyFileImage(const std::vector<uint8_t>& blob);

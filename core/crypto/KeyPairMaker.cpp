@@ -9,11 +9,7 @@
 
 namespace sorvane {
 
-CKeyPairMaker::CKeyPairMaker(IUserInterface& ui) : ui_(ui) {}
-
-void CKeyPairMaker::Report(const std::string& systemText) { ui_.Error(systemText); }
-
-int CKeyPairMaker::GenerateKeyPair() {
+CryptoResult CKeyPairMaker::GenerateKeyPair() {
   key_.reset();
   ClearOpenSslErrors();
   EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
@@ -24,46 +20,40 @@ int CKeyPairMaker::GenerateKeyPair() {
       EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(keyblob::kKeyBits)) != 1 ||
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), exponent.get()) != 1 ||
       EVP_PKEY_generate(ctx.get(), &key) != 1) {
-    Report(OpenSslErrorText(TextId::CryptoOperationFailed));
-    return 0;
+    return OpenSslFailure(CryptoFailure::OperationFailed);
   }
   key_.reset(key);
-  return 1;
+  return CryptoResult();
 }
 
-int CKeyPairMaker::PublicBlob(std::vector<uint8_t>& blob) {
-  std::string error;
-  if (!ExportPublicKeyBlob(key_.get(), blob, error)) {
-    Report(error);
-    return 0;
-  }
-  return 1;
+CryptoResult CKeyPairMaker::PublicBlob(std::vector<uint8_t>& blob) {
+  CryptoResult result;
+  ExportPublicKeyBlob(key_.get(), blob, result);
+  return result;
 }
 
-int CKeyPairMaker::PrivateBlob(SecureBuffer& blob) {
-  std::string error;
-  if (!ExportPrivateKeyBlob(key_.get(), blob, error)) {
-    Report(error);
-    return 0;
-  }
-  return 1;
+CryptoResult CKeyPairMaker::PrivateBlob(SecureBuffer& blob) {
+  CryptoResult result;
+  ExportPrivateKeyBlob(key_.get(), blob, result);
+  return result;
 }
 
-int CKeyPairMaker::ExportPublicKey(const std::filesystem::path& path) {
+CryptoResult CKeyPairMaker::ExportPublicKey(const std::filesystem::path& path) {
   std::vector<uint8_t> blob;
-  if (!PublicBlob(blob)) return 0;
+  const CryptoResult exported = PublicBlob(blob);
+  if (!exported) return exported;
   const std::vector<uint8_t> image = PublicKeyFileImage(blob);
   std::string error;
   if (!WriteKeyFile(path, image.data(), image.size(), false, error)) {
-    Report(TrFormat(TextId::CryptoKeyFileWriteFailed, path.string().c_str(), error.c_str()));
-    return 0;
+    return CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed, error, path);
   }
-  return 1;
+  return CryptoResult();
 }
 
-int CKeyPairMaker::ExportPrivateKey(const std::filesystem::path& path) {
+CryptoResult CKeyPairMaker::ExportPrivateKey(const std::filesystem::path& path) {
   SecureBuffer blob;
-  if (!PrivateBlob(blob)) return 0;
+  const CryptoResult exported = PrivateBlob(blob);
+  if (!exported) return exported;
 
   // Creation record: local time of writing, then bytes 16..47 of the SHA-512 digest of the
   // decimal text of the millisecond tick count.
@@ -81,10 +71,9 @@ int CKeyPairMaker::ExportPrivateKey(const std::filesystem::path& path) {
 
   std::string error;
   if (!WriteKeyFile(path, image.data(), image.size(), true, error)) {
-    Report(TrFormat(TextId::CryptoKeyFileWriteFailed, path.string().c_str(), error.c_str()));
-    return 0;
+    return CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed, error, path);
   }
-  return 1;
+  return CryptoResult();
 }
 
 }  // namespace sorvane

@@ -1,6 +1,7 @@
 #pragma once
 // CKeyPairMaker: makes a user's RSA-1024 key pair (public exponent 65537) and writes the
-// public-key file and the private-key file. Failures are shown as the system text alone.
+// public-key file and the private-key file. Operations return a CryptoResult; the caller words
+// failures.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/common/UserInterface.h"
+#include "core/crypto/CryptoResult.h"
 #include "core/crypto/OpenSslHandles.h"
 #include "core/crypto/SHA.h"
 
@@ -16,27 +17,23 @@ namespace sorvane {
 
 class CKeyPairMaker {
  public:
-  explicit CKeyPairMaker(IUserInterface& ui);
+  CKeyPairMaker() = default;
   CKeyPairMaker(const CKeyPairMaker&) = delete;
   CKeyPairMaker& operator=(const CKeyPairMaker&) = delete;
 
-  // Makes a new key pair, replacing any held one. 1, or 0 after a report.
-  int GenerateKeyPair();
+  // Makes a new key pair, replacing any held one.
+  CryptoResult GenerateKeyPair();
   // Writes the public-key file (length word and blob, 152 bytes), replacing an existing file.
-  // Non-zero on success, 0 after a report.
-  int ExportPublicKey(const std::filesystem::path& path);
+  CryptoResult ExportPublicKey(const std::filesystem::path& path);
   // Writes the private-key file (length word, blob, time of writing, creation stamp; 648
-  // bytes), replacing an existing file. Non-zero on success, 0 after a report.
-  int ExportPrivateKey(const std::filesystem::path& path);
+  // bytes), replacing an existing file.
+  CryptoResult ExportPrivateKey(const std::filesystem::path& path);
 
-  // The blobs of the held key pair, for callers that work from memory. 1, or 0 after a report.
-  int PublicBlob(std::vector<uint8_t>& blob);
-  int PrivateBlob(SecureBuffer& blob);
+  // The blobs of the held key pair, for callers that work from memory.
+  CryptoResult PublicBlob(std::vector<uint8_t>& blob);
+  CryptoResult PrivateBlob(SecureBuffer& blob);
 
  private:
-  void Report(const std::string& systemText);
-
-  IUserInterface& ui_;
   EvpPkeyPtr key_;
   CSHA sha_;  // for the creation stamp of the private-key file
 };

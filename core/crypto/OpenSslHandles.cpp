@@ -4,18 +4,16 @@
 
 namespace sorvane {
 
-std::string OpenSslErrorText(TextId fallback) {
-  const unsigned long code = ERR_peek_last_error();
+CryptoResult OpenSslFailure(CryptoFailure code) {
+  const unsigned long error = ERR_peek_last_error();
   std::string text;
-  if (code != 0) {
+  if (error != 0) {
     char buffer[256];
-    ERR_error_string_n(code, buffer, sizeof buffer);
+    ERR_error_string_n(error, buffer, sizeof buffer);
     text = buffer;
-  } else {
-    text = Tr(fallback);
   }
   ERR_clear_error();
-  return text;
+  return CryptoResult::Failure(code, text);
 }
 
 void ClearOpenSslErrors() { ERR_clear_error(); }

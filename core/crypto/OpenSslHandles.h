@@ -1,6 +1,6 @@
 #pragma once
-// Owning handles for the OpenSSL objects the provider layer uses, and the readable text of the
-// library's last error. Every OpenSSL object lives in one of these so that keys are freed
+// Owning handles for the OpenSSL objects the provider layer uses, and the library's last error
+// as a failed CryptoResult. Every OpenSSL object lives in one of these so that keys are freed
 // (private parts cleared by OpenSSL itself) on every path.
 
 #include <openssl/bn.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "texts/Catalogue.h"
+#include "core/crypto/CryptoResult.h"
 
 namespace sorvane {
 
@@ -43,9 +43,10 @@ using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxDeleter>;
 using ParamBuildPtr = std::unique_ptr<OSSL_PARAM_BLD, ParamBuildDeleter>;
 using ParamPtr = std::unique_ptr<OSSL_PARAM, ParamDeleter>;
 
-// The text of the most recent error in this thread's OpenSSL error queue (as ERR_error_string
-// gives it), or the catalogue text fallback when the queue is empty. Empties the queue.
-std::string OpenSslErrorText(TextId fallback);
+// A failure of kind code carrying the most recent error of this thread's OpenSSL error queue
+// as its system text (as ERR_error_string gives it; empty when the queue is empty). Empties
+// the queue.
+CryptoResult OpenSslFailure(CryptoFailure code);
 // Empties this thread's OpenSSL error queue, so that a later failure is not blamed on an
 // earlier one.
 void ClearOpenSslErrors();

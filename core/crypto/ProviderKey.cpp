@@ -5,83 +5,74 @@
 
 namespace sorvane {
 
-CProviderKey::CProviderKey(IUserInterface& ui) : ui_(ui) {}
-
 CProviderKey::~CProviderKey() { Release(); }
-
-void CProviderKey::Report(const std::string& systemText) {
-  ui_.Error(std::string(Tr(TextId::CryptApiKeyErrorPrefix)) + systemText);
-}
 
 void CProviderKey::Release() { key_.reset(); }
 
-int CProviderKey::ImportKeyFile(const std::filesystem::path& path) {
+CryptoResult CProviderKey::ImportKeyFile(const std::filesystem::path& path) {
   Release();
   SecureBuffer blob;
-  const KeyFileRead read = ReadKeyFileBlob(path, blob);
-  if (read == KeyFileRead::Damaged) Report(Tr(TextId::CryptoKeyFileDamaged));
-  if (read != KeyFileRead::Ok) return 0;
-  return ImportKeyBlob(std::move(blob));
+  switch (ReadKeyFileBlob(path, blob)) {
+    case KeyFileRead::Ok:
+      return ImportKeyBlob(std::move(blob));
+    case KeyFileRead::CannotOpen:
+      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::string(), path);
+    case KeyFileRead::Damaged:
+      break;
+  }
+  return CryptoResult::Failure(CryptoFailure::KeyFileDamaged, std::string(), path);
 }
 
-int CProviderKey::ImportKeyBlob(SecureBuffer blob) {
+CryptoResult CProviderKey::ImportKeyBlob(SecureBuffer blob) {
   Release();
-  std::string error;
-  EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), error);
+  CryptoResult result;
+  EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), result);
   blob.Wipe();
-  if (!key) {
-    Report(error);
-    return 0;
-  }
+  if (!key) return result;
   key_ = std::move(key);
-  return 1;
+  return CryptoResult();
 }
 
-int CProviderKey::DeriveFromText(const std::string&) {
+CryptoResult CProviderKey::DeriveFromText(const std::string&) {
   Release();
-  Report(Tr(TextId::CryptoCannotDeriveRsaKey));
-  return 0;
+  return CryptoResult::Failure(CryptoFailure::CannotDeriveRsaKey);
 }
 
-int CProviderKey::EncryptBlock(const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
-  if (length > kMaxBlockSize) return 0;
+CryptoResult CProviderKey::EncryptBlock(const uint8_t* data, size_t length,
+                                        std::vector<uint8_t>& out) {
+  if (length > kMaxBlockSize) return CryptoResult::Failure(CryptoFailure::BlockTooLong);
   std::vector<uint8_t> cipher;
-  std::string error;
-  const bool ok = RsaEncryptBlock(key_.get(), data, length, cipher, error);
+  CryptoResult result;
+  const bool ok = RsaEncryptBlock(key_.get(), data, length, cipher, result);
   Release();
+  if (!ok) return result;
   // A key longer than 2048 bits would not fit the 256-byte block buffer.
-  if (!ok || cipher.size() > kMaxBlockSize) {
-    Report(ok ? std::string(Tr(TextId::CryptoBadDataLength)) : error);
-    return 0;
-  }
+  if (cipher.size() > kMaxBlockSize) return CryptoResult::Failure(CryptoFailure::BadDataLength);
   out.swap(cipher);
-  return static_cast<int>(out.size());
+  return CryptoResult();
 }
 
-int CProviderKey::DecryptBlock(const uint8_t* data, size_t length, SecureBuffer& out) {
-  if (length > kMaxBlockSize) return 0;
+CryptoResult CProviderKey::DecryptBlock(const uint8_t* data, size_t length, SecureBuffer& out) {
+  if (length > kMaxBlockSize) return CryptoResult::Failure(CryptoFailure::BlockTooLong);
   SecureBuffer plain;
-  std::string error;
-  const bool ok = RsaDecryptBlock(key_.get(), data, length, plain, error);
+  CryptoResult result;
+  const bool ok = RsaDecryptBlock(key_.get(), data, length, plain, result);
   Release();
-  if (!ok) return 0;
+  if (!ok) return result;
   out = std::move(plain);
-  return static_cast<int>(out.size());
+  return CryptoResult();
 }
 
-int CProviderKey::ExportPublicKeyFile(const std::filesystem::path& path) {
+CryptoResult CProviderKey::ExportPublicKeyFile(const std::filesystem::path& path) {
   std::vector<uint8_t> blob;
-  std::string error;
-  if (!ExportPublicKeyBlob(key_.get(), blob, error)) {
-    Report(error);
-    return 0;
-  }
+  CryptoResult result;
+  if (!ExportPublicKeyBlob(key_.get(), blob, result)) return result;
   const std::vector<uint8_t> image = PublicKeyFileImage(blob);
+  std::string error;
   if (!WriteKeyFile(path, image.data(), image.size(), false, error)) {
-    Report(TrFormat(TextId::CryptoKeyFileWriteFailed, path.string().c_str(), error.c_str()));
-    return 0;
+    return CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed, error, path);
   }
-  return 1;
+  return CryptoResult();
 }
 
 }  // namespace sorvane

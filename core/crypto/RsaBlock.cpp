@@ -32,21 +32,21 @@ EvpPkeyCtxPtr MakeContext(EVP_PKEY* key, bool encrypt) {
 }  // namespace
 
 bool RsaEncryptBlock(EVP_PKEY* key, const uint8_t* data, size_t length,
-                     std::vector<uint8_t>& cipherLsbFirst, std::string& error) {
+                     std::vector<uint8_t>& cipherLsbFirst, CryptoResult& error) {
   ClearOpenSslErrors();
   if (key == nullptr) {
-    error = Tr(TextId::CryptoNoKey);
+    error = CryptoResult::Failure(CryptoFailure::NoKey);
     return false;
   }
   EvpPkeyCtxPtr ctx = MakeContext(key, true);
   size_t outLength = 0;
   if (!ctx || EVP_PKEY_encrypt(ctx.get(), nullptr, &outLength, data, length) != 1) {
-    error = OpenSslErrorText(TextId::CryptoOperationFailed);
+    error = OpenSslFailure(CryptoFailure::OperationFailed);
     return false;
   }
   std::vector<uint8_t> out(outLength);
   if (EVP_PKEY_encrypt(ctx.get(), out.data(), &outLength, data, length) != 1) {
-    error = OpenSslErrorText(TextId::CryptoOperationFailed);
+    error = OpenSslFailure(CryptoFailure::OperationFailed);
     return false;
   }
   out.resize(outLength);
@@ -56,15 +56,15 @@ bool RsaEncryptBlock(EVP_PKEY* key, const uint8_t* data, size_t length,
 }
 
 bool RsaDecryptBlock(EVP_PKEY* key, const uint8_t* cipherLsbFirst, size_t length,
-                     SecureBuffer& plain, std::string& error) {
+                     SecureBuffer& plain, CryptoResult& error) {
   ClearOpenSslErrors();
   if (key == nullptr) {
-    error = Tr(TextId::CryptoNoKey);
+    error = CryptoResult::Failure(CryptoFailure::NoKey);
     return false;
   }
   const size_t keySize = static_cast<size_t>(EVP_PKEY_get_size(key));
   if (length == 0 || length > keySize) {
-    error = Tr(TextId::CryptoBadDataLength);
+    error = CryptoResult::Failure(CryptoFailure::BadDataLength);
     return false;
   }
   // Back to OpenSSL's most-significant-first order.
@@ -74,7 +74,7 @@ bool RsaDecryptBlock(EVP_PKEY* key, const uint8_t* cipherLsbFirst, size_t length
   SecureBuffer out(keySize);
   size_t outLength = out.size();
   if (!ctx || EVP_PKEY_decrypt(ctx.get(), out.data(), &outLength, block.data(), block.size()) != 1) {
-    error = OpenSslErrorText(TextId::CryptoOperationFailed);
+    error = OpenSslFailure(CryptoFailure::OperationFailed);
     return false;
   }
   out.Resize(outLength);

@@ -14,12 +14,12 @@
 namespace sorvane {
 
 // Encrypts length bytes (at most the key size minus 11) into a block of the key's size,
-// least significant byte first. False with a readable reason in error.
+// least significant byte first. False with a failure in error.
 bool RsaEncryptBlock(EVP_PKEY* key, const uint8_t* data, size_t length,
-                     std::vector<uint8_t>& cipherLsbFirst, std::string& error);
+                     std::vector<uint8_t>& cipherLsbFirst, CryptoResult& error);
 // Decrypts a block stored least significant byte first and removes the padding. A block
 // whose padding does not check out is an error (never a substitute message).
 bool RsaDecryptBlock(EVP_PKEY* key, const uint8_t* cipherLsbFirst, size_t length,
-                     SecureBuffer& plain, std::string& error);
+                     SecureBuffer& plain, CryptoResult& error);
 
 }  // namespace sorvane

@@ -11,17 +11,24 @@
 
 namespace sorvane {
 
-CSlotTable::CSlotTable(IUserInterface& ui) : ui_(ui) {}
+namespace {
 
-void CSlotTable::Report(const std::string& systemText) {
-  ui_.Error(std::string(Tr(TextId::CryptApiErrorPrefix)) + systemText);
+// ReadKeyFileBlob as a result: KeyFileUnreadable or KeyFileDamaged naming the file.
+CryptoResult ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob) {
+  switch (ReadKeyFileBlob(keyFile, blob)) {
+    case KeyFileRead::Ok:
+      return CryptoResult();
+    case KeyFileRead::CannotOpen:
+      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::string(), keyFile);
+    case KeyFileRead::Damaged:
+      break;
+  }
+  return CryptoResult::Failure(CryptoFailure::KeyFileDamaged, std::string(), keyFile);
 }
 
-KeyFileRead CSlotTable::ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob) {
-  const KeyFileRead read = ReadKeyFileBlob(keyFile, blob);
-  if (read == KeyFileRead::Damaged) Report(Tr(TextId::CryptoKeyFileDamaged));
-  return read;
-}
+CryptoResult NoSuchSlot() { return CryptoResult::Failure(CryptoFailure::NoSuchSlot); }
+
+}  // namespace
 
 uint8_t* CSlotTable::Record(uint32_t index) {
   if (index >= static_cast<uint32_t>(count_)) return nullptr;
@@ -88,99 +95,85 @@ int CSlotTable::CipherSlotTail(uint32_t index, const uint8_t* sessionKey) {
   return 1;
 }
 
-int CSlotTable::WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob) {
+CryptoResult CSlotTable::WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob) {
   uint8_t* record = Record(index & kIndexMask);
-  if (record == nullptr) return 0;
+  if (record == nullptr) return NoSuchSlot();
   const uint64_t keyFingerprint = Fingerprint(publicBlob.data(), publicBlob.size());
-  std::string error;
-  EvpPkeyPtr key = KeyFromBlob(publicBlob.data(), publicBlob.size(), error);
+  CryptoResult result;
+  EvpPkeyPtr key = KeyFromBlob(publicBlob.data(), publicBlob.size(), result);
   publicBlob.clear();
   publicBlob.shrink_to_fit();
-  if (!key) {
-    Report(error);
-    return 0;
-  }
+  if (!key) return result;
   const uint64_t plainFingerprint = Fingerprint(record + kPlainOffset, kPlainSize);
   std::vector<uint8_t> wrapped;
-  if (!RsaEncryptBlock(key.get(), record + kPlainOffset, kPlainSize, wrapped, error)) {
-    Report(error);
-    return 0;
+  if (!RsaEncryptBlock(key.get(), record + kPlainOffset, kPlainSize, wrapped, result)) {
+    return result;
   }
-  if (wrapped.size() != kWrappedSize) {
-    // Only a 1024-bit key gives a block that fits the record.
-    Report(Tr(TextId::CryptoBadDataLength));
-    return 0;
-  }
+  // Only a 1024-bit key gives a block that fits the record.
+  if (wrapped.size() != kWrappedSize) return CryptoResult::Failure(CryptoFailure::BadDataLength);
   std::memcpy(record + kPlainOffset, wrapped.data(), kWrappedSize);
   StoreFingerprint(record + kKeyFingerprintOffset, keyFingerprint);
   StoreFingerprint(record + kPlainFingerprintOffset, plainFingerprint);
-  return 1;
+  return CryptoResult();
 }
 
-int CSlotTable::WrapSlotFromKeyFile(uint32_t index, const std::filesystem::path& publicKeyFile) {
+CryptoResult CSlotTable::WrapSlotFromKeyFile(uint32_t index,
+                                             const std::filesystem::path& publicKeyFile) {
   SecureBuffer blob;
-  if (ReadBlob(publicKeyFile, blob) != KeyFileRead::Ok) return 0;
+  const CryptoResult read = ReadBlob(publicKeyFile, blob);
+  if (!read) return read;
   return WrapSlot(index, std::vector<uint8_t>(blob.data(), blob.data() + blob.size()));
 }
 
-int CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile) {
+CryptoResult CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile) {
   uint8_t* record = Record(index & kIndexMask);
-  if (record == nullptr) return 0;
+  if (record == nullptr) return NoSuchSlot();
   SecureBuffer blob;
-  if (ReadBlob(privateKeyFile, blob) != KeyFileRead::Ok) return 0;
-  std::string error;
-  EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), error);
+  CryptoResult result = ReadBlob(privateKeyFile, blob);
+  if (!result) return result;
+  EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), result);
   blob.Wipe();
-  if (!key) {
-    Report(error);
-    return 0;
-  }
+  if (!key) return result;
   SecureBuffer plain;
-  if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, error)) {
-    Report(error);
-    return 0;
+  if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, result)) {
+    return result;
   }
-  if (plain.size() != kPlainSize) {
-    Report(Tr(TextId::CryptoBadDataLength));
-    return 0;
-  }
+  if (plain.size() != kPlainSize) return CryptoResult::Failure(CryptoFailure::BadDataLength);
   std::memcpy(record + kPlainOffset, plain.data(), kPlainSize);
   std::memset(record + kPlainOffset + kPlainSize, 0, kWrappedSize - kPlainSize);
-  return 1;
+  return CryptoResult();
 }
 
-int CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
-                            const std::filesystem::path& privateKeyFile) {
+CryptoResult CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
+                                     const std::filesystem::path& privateKeyFile,
+                                     int32_t& index) {
+  index = kNotFound;
   SecureBuffer publicBlob;
-  const KeyFileRead publicBlobRead = ReadBlob(publicKeyFile, publicBlob);
-  if (publicBlobRead != KeyFileRead::Ok) return publicBlobRead == KeyFileRead::CannotOpen ? kKeyFileUnreadable : kNotFound;
+  CryptoResult result = ReadBlob(publicKeyFile, publicBlob);
+  if (!result) return result;
   const uint64_t ownFingerprint = Fingerprint(publicBlob.data(), publicBlob.size());
 
   SecureBuffer privateBlob;
-  const KeyFileRead privateBlobRead = ReadBlob(privateKeyFile, privateBlob);
-  if (privateBlobRead != KeyFileRead::Ok) return privateBlobRead == KeyFileRead::CannotOpen ? kKeyFileUnreadable : kNotFound;
-  std::string error;
-  EvpPkeyPtr key = KeyFromBlob(privateBlob.data(), privateBlob.size(), error);
+  result = ReadBlob(privateKeyFile, privateBlob);
+  if (!result) return result;
+  EvpPkeyPtr key = KeyFromBlob(privateBlob.data(), privateBlob.size(), result);
   privateBlob.Wipe();
-  if (!key) {
-    Report(error);
-    return kNotFound;
-  }
+  if (!key) return result;
 
   for (int32_t i = 0; i < count_; ++i) {
     const uint8_t* record = Record(static_cast<uint32_t>(i));
     if (LoadFingerprint(record + kKeyFingerprintOffset) != ownFingerprint) continue;
     SecureBuffer plain;
-    if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, error)) {
-      Report(error);
-      return kNotFound;
+    if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, result)) {
+      return result;
     }
     if (plain.size() == kPlainSize &&
         Fingerprint(plain.data(), kPlainSize) == LoadFingerprint(record + kPlainFingerprintOffset)) {
-      return i;
+      index = i;
+      return CryptoResult();
     }
   }
-  return kNotFound;
+  return CryptoResult();
 }
 
 }  // namespace sorvane

@@ -1,7 +1,7 @@
 #pragma once
 // CSlotTable: the 256-byte addressee slot records of one container, held in memory, and the
 // operations that wrap a record for a recipient's RSA public key, find the reader's own record
-// and unwrap it. Failures are shown with the "CryptAPIエラー: " prefix and the system text.
+// and unwrap it. The provider operations return a CryptoResult; the caller words failures.
 //
 // Record areas used here:
 //   0..7     fingerprint of the recipient's public-key blob
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/common/UserInterface.h"
+#include "core/crypto/CryptoResult.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/StreamCipher.h"
 
@@ -40,11 +40,10 @@ class CSlotTable {
   static_assert(kPlainOffset + kWrappedSize == kTailOffset, "RSA block ends where the tail starts");
   static_assert(kTailOffset + kTailSize == kRecordSize, "tail ends the record");
 
-  // FindOwnSlot results besides an index.
-  static constexpr int kNotFound = -1;
-  static constexpr int kKeyFileUnreadable = -2;
+  // The index FindOwnSlot gives when no record is the reader's.
+  static constexpr int32_t kNotFound = -1;
 
-  explicit CSlotTable(IUserInterface& ui);
+  CSlotTable() = default;
   CSlotTable(const CSlotTable&) = delete;
   CSlotTable& operator=(const CSlotTable&) = delete;
 
@@ -67,28 +66,24 @@ class CSlotTable {
   // key (applying it twice restores the tail). 0 when the index is out of range.
   int CipherSlotTail(uint32_t index, const uint8_t* sessionKey);
   // Wraps the plain block of a record for the holder of a public-key blob (the blob is taken
-  // over). 1, or 0 after a report with the record left as it was.
-  int WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob);
-  // WrapSlot with the blob of a public-key file; 0 without a report when it cannot be opened.
-  int WrapSlotFromKeyFile(uint32_t index, const std::filesystem::path& publicKeyFile);
+  // over). On failure (NoSuchSlot, or the key's or the library's) the record is as it was.
+  CryptoResult WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob);
+  // WrapSlot with the blob of a public-key file (KeyFileUnreadable, KeyFileDamaged).
+  CryptoResult WrapSlotFromKeyFile(uint32_t index, const std::filesystem::path& publicKeyFile);
   // Opens a wrapped record with the reader's private-key file: bytes 16..127 become the plain
-  // block, 128..143 zero. 1; 0 without a report when the file cannot be opened; else 0 after a
-  // report with the record left as it was.
-  int UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile);
-  // Index of the first record made for the reader's key pair whose RSA block opens to a plain
-  // block with the recorded fingerprint. kNotFound when there is none or after a reported
-  // failure; kKeyFileUnreadable when a key file cannot be opened. Records are not changed.
-  int FindOwnSlot(const std::filesystem::path& publicKeyFile,
-                  const std::filesystem::path& privateKeyFile);
+  // block, 128..143 zero. On failure (NoSuchSlot, KeyFileUnreadable, KeyFileDamaged, or the
+  // key's or the library's) the record is as it was.
+  CryptoResult UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile);
+  // Sets index to the first record made for the reader's key pair whose RSA block opens to a
+  // plain block with the recorded fingerprint, or to kNotFound: when there is none (success)
+  // and on any failure (KeyFileUnreadable when a key file cannot be opened). Records are not
+  // changed.
+  CryptoResult FindOwnSlot(const std::filesystem::path& publicKeyFile,
+                           const std::filesystem::path& privateKeyFile, int32_t& index);
 
  private:
-  void Report(const std::string& systemText);
-  // ReadKeyFileBlob that reports a damaged key file (one that cannot be opened is left to the
-  // caller's caller, which knows which file it asked for).
-  KeyFileRead ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob);
   uint8_t* Record(uint32_t index);  // null when out of range
 
-  IUserInterface& ui_;
   int32_t count_ = 0;
   SecureBuffer records_;  // count_ * kRecordSize bytes; unwrapped records hold session keys
   CStreamCipher cipher_;  // for the record tails

@@ -6,6 +6,7 @@
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/ProviderKey.h"
+#include "core/keystore/CryptoReport.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "platform/LittleEndian.h"
 
@@ -41,11 +42,17 @@ int ReadAuthRecord(IUserInterface& ui, const fs::path& authKey, const fs::path& 
                    AuthRecord& out) {
   std::vector<uint8_t> block;
   if (!ReadEncryptedBlock(authKey, block)) return kAuthKeyUnreadable;
-  CProviderKey key(ui);
-  if (!key.ImportKeyFile(privateKeyFile)) return kAuthPrivateKeyUnreadable;
+  CProviderKey key;
+  const CryptoResult imported = key.ImportKeyFile(privateKeyFile);
+  if (!imported) {
+    ReportCryptApiKeyError(ui, imported);
+    return kAuthPrivateKeyUnreadable;
+  }
   SecureBuffer plain;
-  const int length = key.DecryptBlock(block.data(), block.size(), plain);
-  if (length < static_cast<int>(AuthRecord::kSize)) return kAuthRecordNotMine;
+  // A block that does not open is another user's record: no report.
+  if (!key.DecryptBlock(block.data(), block.size(), plain) || plain.size() < AuthRecord::kSize) {
+    return kAuthRecordNotMine;
+  }
   out = AuthRecord::Load(plain.data());
   return kAuthRecordRead;
 }

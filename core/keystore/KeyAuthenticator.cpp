@@ -11,6 +11,7 @@
 #include "core/crypto/SHA.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/AuthManager.h"
+#include "core/keystore/CryptoReport.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
 #include "core/keystore/KeyManager.h"
@@ -22,18 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Encrypts a 115-byte record for the owner of keyFile; false (nothing reported here) when
-// the key cannot be used. The provider reports its own failures.
+// the key cannot be used. Failures of the provider are shown with their system text.
 bool EncryptRecord(IUserInterface& ui, const fs::path& keyFile, const AuthRecord& record,
                    std::vector<uint8_t>& block) {
   uint8_t plain[AuthRecord::kSize];
   record.Store(plain);
-  CProviderKey key(ui);
-  bool ok = false;
-  if (key.ImportKeyFile(keyFile)) {
-    ok = key.EncryptBlock(plain, sizeof plain, block) == static_cast<int>(keyfile::kAuthBlockLength);
-  }
+  CProviderKey key;
+  CryptoResult result = key.ImportKeyFile(keyFile);
+  if (result) result = key.EncryptBlock(plain, sizeof plain, block);
   SecureWipe(plain, sizeof plain);
-  return ok;
+  ReportCryptApiKeyError(ui, result);
+  return result && block.size() == keyfile::kAuthBlockLength;
 }
 
 // The own public-key blob, which an auth key carries; false when it cannot be read or is not

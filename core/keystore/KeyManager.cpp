@@ -45,13 +45,34 @@ CKeyManager::CKeyManager(IUserInterface& ui) : ui_(ui) {}
 
 // ---------------------------------------------------------------------------- configuration
 
-void CKeyManager::SetApplicationFolder(const fs::path& folder) { appFolder_ = folder; }
+CKeyManager::UseGuard::UseGuard(CKeyManager& store) : store_(store) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id expected{};
+  if (!store_.user_.compare_exchange_strong(expected, self, std::memory_order_acquire) &&
+      expected != self) {
+    throw KeyStoreInUse();
+  }
+  ++store_.useDepth_;
+}
 
-void CKeyManager::SetKeyPairRoot(const fs::path& folder) { keyPairRoot_ = folder; }
+CKeyManager::UseGuard::~UseGuard() {
+  if (--store_.useDepth_ == 0) store_.user_.store(std::thread::id{}, std::memory_order_release);
+}
+
+void CKeyManager::SetApplicationFolder(const fs::path& folder) {
+  UseGuard use(*this);
+  appFolder_ = folder;
+}
+
+void CKeyManager::SetKeyPairRoot(const fs::path& folder) {
+  UseGuard use(*this);
+  keyPairRoot_ = folder;
+}
 
 fs::path CKeyManager::KeyPairRoot() const { return keyPairRoot_.empty() ? appFolder_ : keyPairRoot_; }
 
 void CKeyManager::SetOwnKeyFiles(const fs::path& publicKey, const fs::path& privateKey) {
+  UseGuard use(*this);
   publicKeyPath_ = publicKey;
   privateKeyPath_ = privateKey;
   keyName_ = publicKey.empty() ? std::string() : KeyBaseName(publicKey);
@@ -191,14 +212,17 @@ std::optional<CKeyManager::UnreadableList> CKeyManager::FirstUnreadableList() co
 }
 
 CKeyManager::ListLoadResult CKeyManager::LoadMemberTable() {
+  UseGuard use(*this);
   return LoadTable(keyfile::kMemberListFile, memberTable_, memberState_);
 }
 
 CKeyManager::ListLoadResult CKeyManager::LoadPublicKeyTable() {
+  UseGuard use(*this);
   return LoadTable(keyfile::kPublicKeyListFile, publicKeyTable_, publicKeyState_);
 }
 
 int CKeyManager::SaveTables() {
+  UseGuard use(*this);
   int failures = 0;
   if (!SaveTable(keyfile::kMemberListFile, memberTable_, memberState_)) ++failures;
   if (!SaveTable(keyfile::kPublicKeyListFile, publicKeyTable_, publicKeyState_)) ++failures;
@@ -289,6 +313,7 @@ int CKeyManager::FindByKeyFileName(const std::string& fileName) const {
 }
 
 CKeyManager::RemoveResult CKeyManager::RemoveEntry(int index, bool wipe) {
+  UseGuard use(*this);
   std::vector<UserData>* table = nullptr;
   size_t position = 0;
   if (!Locate(index, table, position)) return kRemoveBadIndex;
@@ -316,11 +341,13 @@ bool CKeyManager::IsMakerKey(int index) const {
 // ----------------------------------------------------------------------------- personal data
 
 void CKeyManager::SetOwner(const std::string& name, const std::string& mail) {
+  UseGuard use(*this);
   ownerName_ = name;
   ownerMail_ = mail;
 }
 
 int CKeyManager::ReadPersonalData() {
+  UseGuard use(*this);
   const fs::path folder = KeyListFolder();
   if (folder.empty()) return 0;
   std::vector<uint8_t> bytes;
@@ -342,6 +369,7 @@ int CKeyManager::ReadPersonalData() {
 }
 
 int CKeyManager::WritePersonalData() {
+  UseGuard use(*this);
   if (KeyPairRoot().empty()) return 0;
   const fs::path folder = KeyListFolder();
   if (folder.empty()) return 0;
@@ -352,6 +380,7 @@ int CKeyManager::WritePersonalData() {
 // ----------------------------------------------------------------------------------- folders
 
 CKeyManager::SelectResult CKeyManager::SelectKeyFolder(const std::string& nameOrPath) {
+  UseGuard use(*this);
   fs::path folder;
   if (HasSeparator(nameOrPath)) {
     folder = WithoutTrailingSeparator(fs::path(nameOrPath));
@@ -378,6 +407,7 @@ CKeyManager::SelectResult CKeyManager::SelectKeyFolder(const std::string& nameOr
 }
 
 int CKeyManager::OpenFolder(const fs::path& folder) {
+  UseGuard use(*this);
   listFolder_ = WithoutTrailingSeparator(folder);
   foundAuthKeys_.clear();
   foundPublicKeys_.clear();
@@ -490,6 +520,7 @@ int CKeyManager::ListKeyFiles(const std::string& keyName, std::vector<fs::path>&
 
 CKeyManager::AddResult CKeyManager::AddEntry(const std::string& name, const std::string& mail,
                                              const fs::path& keyFile) {
+  UseGuard use(*this);
   const std::string fileName = keyFile.filename().string();
   // A key file name must keep its terminating zero inside the 128-byte field.
   if (Cp932Length(name) > UserData::kMaxNameBytes || Cp932Length(mail) > UserData::kMaxMailBytes ||
@@ -532,6 +563,7 @@ CKeyManager::AddResult CKeyManager::AddEntry(const std::string& name, const std:
 
 CKeyManager::AddResult CKeyManager::ChangeEntry(int index, const std::string& name, const std::string& mail,
                                                 const fs::path& keyFile) {
+  UseGuard use(*this);
   std::vector<UserData>* oldTable = nullptr;
   size_t oldPosition = 0;
   if (!Locate(index, oldTable, oldPosition)) return kAddRefused;
@@ -556,12 +588,14 @@ CKeyManager::AddResult CKeyManager::ChangeEntry(int index, const std::string& na
 }
 
 void CKeyManager::AppendEntry(const UserData& entry) {
+  UseGuard use(*this);
   std::vector<UserData>& table = entry.IsAuthKey() ? memberTable_ : publicKeyTable_;
   table.push_back(entry);
   StateOf(table).modified = true;
 }
 
 void CKeyManager::MarkUsed(const std::vector<fs::path>& keyFiles) {
+  UseGuard use(*this);
   const SYSTEMTIME now = CurrentClock().LocalNow();
   for (const fs::path& file : keyFiles) {
     const int index = FindByKeyFileName(file.filename().string());

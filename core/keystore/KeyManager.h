@@ -9,11 +9,20 @@
 // higher indexes are public-key entry i - MemberCount().
 //
 // Key files live in the open list folder; an entry names its key file without folder.
+//
+// One user at a time: the store is not synchronised. A job (or a window) that works with it
+// holds a UseGuard for its whole run, and every operation that changes the store takes one
+// for its own duration. Guards nest on the thread that holds the store; a guard asked for on
+// another thread while the store is held throws KeyStoreInUse, so a second job started on a
+// worker thread is refused before it touches the tables instead of racing the first.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/UserInterface.h"
@@ -22,9 +31,28 @@
 
 namespace sorvane {
 
+// Thrown when the key store is asked for while a user on another thread holds it: a
+// programming error of the caller, which must run its key-store work one job at a time.
+class KeyStoreInUse : public std::logic_error {
+ public:
+  KeyStoreInUse() : std::logic_error("the key store is in use by another thread") {}
+};
+
 class CKeyManager {
  public:
   using UserData = sorvane::UserData;
+
+  // Holds the store for the calling thread while it lives (see the class comment).
+  class UseGuard {
+   public:
+    explicit UseGuard(CKeyManager& store);
+    ~UseGuard();
+    UseGuard(const UseGuard&) = delete;
+    UseGuard& operator=(const UseGuard&) = delete;
+
+   private:
+    CKeyManager& store_;
+  };
 
   // Results of loading one list file.
   enum ListLoadResult {
@@ -227,6 +255,10 @@ class CKeyManager {
   const UserData* Entry(int index) const;
 
   IUserInterface& ui_;
+  // The thread that holds the store (none when free) and how many guards it holds; the count
+  // is only touched by the holding thread.
+  std::atomic<std::thread::id> user_{};
+  int useDepth_ = 0;
   std::vector<UserData> memberTable_;
   std::vector<UserData> publicKeyTable_;
   TableState memberState_;

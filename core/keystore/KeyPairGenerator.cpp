@@ -5,6 +5,7 @@
 
 #include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
+#include "core/keystore/CryptoReport.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
@@ -65,13 +66,17 @@ CKeyPairGenerator::Result CKeyPairGenerator::Generate(const std::string& name) {
     return kWriteFailed;
   }
 
-  CKeyPairMaker maker(ui_);
-  if (!maker.GenerateKeyPair()) {
+  CKeyPairMaker maker;
+  const CryptoResult generated = maker.GenerateKeyPair();
+  if (!generated) {
+    ReportCryptoFailure(ui_, generated);
     ui_.Error(Tr(TextId::KeygenProviderFailed));
     return kWriteFailed;
   }
-  const bool written = maker.ExportPublicKey(publicPath) != 0 && maker.ExportPrivateKey(privatePath) != 0 &&
-                       SetReadOnly(publicPath) && SetReadOnly(privatePath);
+  CryptoResult exported = maker.ExportPublicKey(publicPath);
+  if (exported) exported = maker.ExportPrivateKey(privatePath);
+  ReportCryptoFailure(ui_, exported);
+  const bool written = exported && SetReadOnly(publicPath) && SetReadOnly(privatePath);
   if (!written) {
     RemoveQuietly(publicPath);
     RemoveQuietly(privatePath);

@@ -64,7 +64,7 @@ bool CKeyPairSelector::KeyPairFilesMatch(const fs::path& publicKey, const fs::pa
   if (publicPart.empty() || publicPart != PublicPart(privateBlob)) return false;
   // The private blob must hold a usable key (its primes give its modulus), and the public
   // blob must be one the provider takes.
-  std::string error;
+  CryptoResult error;
   if (!KeyFromBlob(privateBlob.data(), privateBlob.size(), error)) return false;
   return KeyFromBlob(publicBlob.data(), publicBlob.size(), error) != nullptr;
 }

@@ -18,6 +18,7 @@
 #include "core/container/DecryptionJob.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/BuiltInKeys.h"
+#include "core/keystore/KeyManager.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -97,11 +98,10 @@ class BackupSendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadBuiltInKeyOverride(kMakerSupportKeyId, kTestMakerPublic));
-    RecordingUserInterface quiet;
-    CKeyPairMaker maker(quiet);
-    ASSERT_EQ(maker.GenerateKeyPair(), 1);
-    ASSERT_NE(maker.ExportPublicKey(ownPublic_), 0);
-    ASSERT_NE(maker.ExportPrivateKey(ownPrivate_), 0);
+    CKeyPairMaker maker;
+    ASSERT_TRUE(maker.GenerateKeyPair());
+    ASSERT_TRUE(maker.ExportPublicKey(ownPublic_));
+    ASSERT_TRUE(maker.ExportPrivateKey(ownPrivate_));
     ownKey_ = ReadAll(ownPrivate_);
 
     WriteMailRecorder(script_, recorded_, captured_);
@@ -153,6 +153,8 @@ class BackupSendTest : public ::testing::Test {
     if (result.doneCount != 1) return {};
     EXPECT_EQ(result.containers[0].output, out / expectedName);
     EXPECT_EQ(result.lastSenderName, "Alice");
+    EXPECT_TRUE(result.containers[0].hasSender);
+    EXPECT_EQ(result.containers[0].senderMail, "alice@example.jp");
     std::vector<uint8_t> plain = ReadAll(result.containers[0].output);
     fs::remove_all(out);
     return plain;
@@ -291,6 +293,32 @@ TEST_F(BackupSendTest, AttachmentThatVanishedFailsTheHandOff) {
   EXPECT_FALSE(Exists(recorded_));
   EXPECT_EQ(ui_.MessageTexts().back(),
             TrFormat(TextId::KeyBackupAttachmentMissing, (work_ / "gone.zqf").c_str()));
+}
+
+// A key store configured from the settings holds no personal data until its folder is opened;
+// the hand-off made from it still names the owner as the sender, like every other container.
+TEST_F(BackupSendTest, HandOffFromTheKeyStoreNamesTheOwnerAsSender) {
+  {
+    CKeyManager writer(ui_);
+    writer.SetApplicationFolder(app_.path());
+    writer.SetOwnKeyFiles(ownPublic_, ownPrivate_);
+    fs::create_directories(writer.KeyListFolder());
+    writer.SetOwner("Alice", "alice@example.jp");
+    ASSERT_EQ(writer.WritePersonalData(), 1);
+  }
+  CKeyManager keys(ui_);
+  keys.SetApplicationFolder(app_.path());
+  keys.SetOwnKeyFiles(ownPublic_, ownPrivate_);
+  ASSERT_TRUE(keys.OwnerName().empty());
+
+  const MakerHandOffSetup setup = MakerHandOffFor(keys, app_.path(), handOff_.mail);
+  EXPECT_EQ(setup.ownPublicKey, ownPublic_);
+  EXPECT_EQ(setup.ownPrivateKey, ownPrivate_);
+  const fs::path half = work_ / "half.vbky";
+  WriteAll(half, Bytes("half key"));
+  const std::optional<fs::path> container = EncryptForMaker(ui_, setup, half);
+  ASSERT_TRUE(container.has_value()) << testing::PrintToString(ui_.MessageTexts());
+  EXPECT_EQ(OpenAsMaker(*container, "half.vbky"), Bytes("half key"));
 }
 
 }  // namespace

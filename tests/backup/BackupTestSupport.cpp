@@ -16,11 +16,9 @@ std::vector<uint8_t> RandomBytes(size_t size) {
 }
 
 void WriteGeneratedPrivateKey(const std::filesystem::path& path) {
-  RecordingUserInterface ui;
-  CKeyPairMaker maker(ui);
-  ASSERT_EQ(maker.GenerateKeyPair(), 1);
-  ASSERT_NE(maker.ExportPrivateKey(path), 0);
-  ASSERT_TRUE(ui.messages.empty());
+  CKeyPairMaker maker;
+  ASSERT_TRUE(maker.GenerateKeyPair());
+  ASSERT_TRUE(maker.ExportPrivateKey(path));
 }
 
 std::string CallFor(const char* what, const std::filesystem::path& path) {

@@ -66,7 +66,8 @@ class BackupCommandsTest : public ::testing::Test {
   // The arguments the recorder received at its last run.
   std::vector<std::string> MailArgs() const { return RecordedMailArgs(recorded_); }
 
-  // The captured attachment decrypted with the maker's private key.
+  // The captured attachment decrypted with the maker's private key. Like every container, it
+  // names its sender: the owner's name and e-mail address given at keygen.
   std::vector<uint8_t> OpenAsMaker(const fs::path& container) {
     const fs::path out = scratch_ / "opened";
     fs::create_directories(out);
@@ -81,6 +82,9 @@ class BackupCommandsTest : public ::testing::Test {
     const DecryptionResult result = job.Run(request);
     EXPECT_EQ(result.doneCount, 1u) << testing::PrintToString(ui.MessageTexts());
     if (result.doneCount != 1) return {};
+    EXPECT_TRUE(result.containers[0].hasSender);
+    EXPECT_EQ(result.containers[0].senderName, "Alice");
+    EXPECT_EQ(result.containers[0].senderMail, "alice@example.jp");
     std::vector<uint8_t> plain = ReadAll(result.containers[0].output);
     fs::remove_all(out);
     return plain;

@@ -125,12 +125,11 @@ void ScriptedService::Loop() {
 }
 
 KeyPairFiles MakeKeyPairFiles(const std::filesystem::path& folder, const std::string& name) {
-  RecordingUserInterface quiet;
-  CKeyPairMaker maker(quiet);
+  CKeyPairMaker maker;
   KeyPairFiles files{folder / (name + ".vpub"), folder / (name + "Private.vpri")};
-  EXPECT_EQ(maker.GenerateKeyPair(), 1);
-  EXPECT_NE(maker.ExportPublicKey(files.publicKey), 0);
-  EXPECT_NE(maker.ExportPrivateKey(files.privateKey), 0);
+  EXPECT_TRUE(maker.GenerateKeyPair());
+  EXPECT_TRUE(maker.ExportPublicKey(files.publicKey));
+  EXPECT_TRUE(maker.ExportPrivateKey(files.privateKey));
   return files;
 }
 

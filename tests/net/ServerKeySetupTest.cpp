@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "net/LocalKeyPairMaker.h"
 #include "net/ServerKeySetupFlow.h"
+#include "texts/Catalogue.h"
 #include "tests/net/FlowsSupport.h"
 
 namespace sorvane::test {
@@ -271,6 +276,23 @@ TEST(ServerKeyFiles, PublicKeyIsNotMadeFromSomethingElse) {
     EXPECT_FALSE(CServerKeySetupFlow::WritePublicKeyFromPrivate(dir / name, dir / "out.vpub")) << name;
     EXPECT_FALSE(fs::exists(dir / "out.vpub")) << name;
   }
+}
+
+// The local maker words the provider's failure itself: the key file with the system's reason,
+// then the export failure; nothing is left behind.
+TEST(LocalKeyPairMaker, UnwritableFolderShowsTheSystemsReasonThenTheExportFailure) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  TempDir dir;
+  RecordingUserInterface ui;
+  CLocalKeyPairMaker maker(ui);
+  const fs::path publicKey = dir / "missing" / "taro.vpub";
+  EXPECT_FALSE(maker.MakeKeyPair(publicKey, dir / "missing" / "taroPrivate.vpri"));
+  const std::string file = publicKey.string();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{
+                TrFormat(TextId::CryptoKeyFileWriteFailed, file.c_str(), std::strerror(ENOENT)),
+                Tr(TextId::KeyExportFailed)}));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 }  // namespace

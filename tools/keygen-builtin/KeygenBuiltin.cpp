@@ -15,25 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "core/common/UserInterface.h"
 #include "core/crypto/KeyPairMaker.h"
 
 namespace {
 
-class StderrUserInterface : public sorvane::IUserInterface {
- public:
-  void ShowMessage(const std::string& text, sorvane::MessageKind) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
+// Prints why a step failed (the library's own text where it gave one) and passes the result on.
+bool Succeeded(const sorvane::CryptoResult& result) {
+  if (!result) {
+    std::fprintf(stderr, "key generation failed (%d) %s\n", static_cast<int>(result.Code()),
+                 result.SystemText().c_str());
   }
-  bool ShowMessageWithCheck(const std::string& text, const std::string&, sorvane::MessageKind kind) override {
-    ShowMessage(text, kind);
-    return false;
-  }
-  bool AskYesNo(const std::string&) override { return false; }
-  int AskChoice(const std::string&, const std::string&, const std::vector<std::string>&) override { return -1; }
-  std::optional<std::filesystem::path> ChooseFile(const sorvane::FileChoice&) override { return std::nullopt; }
-  void Progress(uint64_t, uint64_t, const std::string&) override {}
-};
+  return result.Ok();
+}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,12 +34,11 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& file) {
 }
 
 int PrintBuiltInKeys() {
-  StderrUserInterface ui;
   const std::filesystem::path temp = std::filesystem::temp_directory_path() / "keygen_builtin.vpub";
   std::printf("const uint8_t kBuiltInKeyFiles[kBuiltInKeyCount][kPublicKeyFileSize] = {\n");
   for (int id = 339; id <= 346; ++id) {
-    sorvane::CKeyPairMaker maker(ui);
-    if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(temp)) return 1;
+    sorvane::CKeyPairMaker maker;
+    if (!Succeeded(maker.GenerateKeyPair()) || !Succeeded(maker.ExportPublicKey(temp))) return 1;
     const std::vector<uint8_t> file = ReadFile(temp);
     std::filesystem::remove(temp);
     if (file.size() != 152) return 1;
@@ -62,11 +54,11 @@ int PrintBuiltInKeys() {
 }
 
 int WriteTestKey(const std::filesystem::path& folder) {
-  StderrUserInterface ui;
-  sorvane::CKeyPairMaker maker(ui);
+  sorvane::CKeyPairMaker maker;
   const std::string base = "test_only_maker_key_DO_NOT_SHIP";
-  if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(folder / (base + ".vpub")) ||
-      !maker.ExportPrivateKey(folder / (base + ".vpri"))) {
+  if (!Succeeded(maker.GenerateKeyPair()) ||
+      !Succeeded(maker.ExportPublicKey(folder / (base + ".vpub"))) ||
+      !Succeeded(maker.ExportPrivateKey(folder / (base + ".vpri")))) {
     return 1;
   }
   return 0;

@@ -23,8 +23,7 @@ struct People {
     const fs::path home = folder / key;
     fs::create_directories(home);
     Person person{key, name, mail, home / (key + ".vpub"), home / (key + "Private.vpri")};
-    RecordingUserInterface ui;
-    CKeyPairMaker maker(ui);
+    CKeyPairMaker maker;
     if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(person.publicKey) ||
         !maker.ExportPrivateKey(person.privateKey))
       throw std::runtime_error("could not make the key pair of " + key);

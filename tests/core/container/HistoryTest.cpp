@@ -31,7 +31,8 @@ ContainerSpecimen ThreeAddressees() {
 
 // Loads the history of a container as a reader does: the trailer from the file, the key from
 // the reader's slot.
-int LoadHistory(CArchiveHistoryMan& history, const test::BuiltContainer& built) {
+CArchiveHistoryMan::LoadResult LoadHistory(CArchiveHistoryMan& history,
+                                           const test::BuiltContainer& built) {
   history.SetKey(built.sessionKey.data(), test::ReadTrailer(built.path));
   return history.Load(built.path);
 }

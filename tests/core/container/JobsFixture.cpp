@@ -35,8 +35,7 @@ struct SharedUsers {
   }
 
   User Make(const std::string& name, const std::string& mail) {
-    RecordingUserInterface ui;
-    CKeyPairMaker maker(ui);
+    CKeyPairMaker maker;
     User user{name, mail, folder / (name + ".vpub"), folder / (name + "Private.vpri")};
     if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(user.publicKey) || !maker.ExportPrivateKey(user.privateKey))
       throw std::runtime_error("could not make the key pair of " + name);
@@ -74,10 +73,10 @@ std::filesystem::path MakeAuthKey(const User& certifier, const User& certified, 
   uint8_t plain[AuthRecord::kSize];
   record.Store(plain);
 
-  RecordingUserInterface ui;
-  CProviderKey key(ui);
+  CProviderKey key;
   std::vector<uint8_t> block;
-  if (key.ImportKeyFile(certified.publicKey) != 1 || key.EncryptBlock(plain, sizeof plain, block) != 128)
+  if (!key.ImportKeyFile(certified.publicKey) || !key.EncryptBlock(plain, sizeof plain, block) ||
+      block.size() != 128)
     throw std::runtime_error("could not encrypt the auth record");
   const std::vector<uint8_t> image = AuthKeyFileImage(BlobOf(certifier.publicKey), block);
   if (image.size() != 284) throw std::runtime_error("auth key image");
@@ -93,13 +92,13 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
   EXPECT_EQ(ReadContainerLayout(file, out.layout), ContainerCheck::Ok);
   std::vector<uint8_t> blocks;
   EXPECT_TRUE(ReadBlocks(file, out.layout, 0, out.layout.slotCount, blocks));
-  RecordingUserInterface ui;
-  CSlotTable table(ui);
+  CSlotTable table;
   EXPECT_EQ(table.LoadSlots(static_cast<int32_t>(out.layout.slotCount), blocks.data(), blocks.size()), 1);
-  const int index = table.FindOwnSlot(reader.publicKey, reader.privateKey);
+  int32_t index = CSlotTable::kNotFound;
+  EXPECT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
   EXPECT_GE(index, 0) << "no slot for " << reader.name;
   if (index < 0) return out;
-  EXPECT_EQ(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey), 1);
+  EXPECT_TRUE(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey));
   uint8_t key[32];
   std::copy(table.GetSlot(index) + 16, table.GetSlot(index) + 48, key);
   table.CipherSlotTail(static_cast<uint32_t>(index), key);
@@ -115,17 +114,17 @@ void RewriteStoredName(const std::filesystem::path& container, const User& reade
   ASSERT_EQ(ReadContainerLayout(file, layout), ContainerCheck::Ok);
   std::vector<uint8_t> blocks;
   ASSERT_TRUE(ReadBlocks(file, layout, 0, layout.slotCount, blocks));
-  RecordingUserInterface ui;
-  CSlotTable table(ui);
+  CSlotTable table;
   ASSERT_EQ(table.LoadSlots(static_cast<int32_t>(layout.slotCount), blocks.data(), blocks.size()), 1);
-  const int index = table.FindOwnSlot(reader.publicKey, reader.privateKey);
+  int32_t index = CSlotTable::kNotFound;
+  ASSERT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
   ASSERT_GE(index, 0);
-  ASSERT_EQ(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey), 1);
+  ASSERT_TRUE(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey));
   uint8_t* record = table.GetSlot(index);
   std::fill(record + SlotRecord::kFileNameOffset, record + SlotRecord::kFileNameOffset + SlotRecord::kFileNameSize, 0);
   std::copy(rawName.begin(), rawName.begin() + std::min<size_t>(rawName.size(), SlotRecord::kFileNameSize),
             record + SlotRecord::kFileNameOffset);
-  ASSERT_EQ(table.WrapSlot(static_cast<uint32_t>(index), BlobOf(reader.publicKey)), 1);
+  ASSERT_TRUE(table.WrapSlot(static_cast<uint32_t>(index), BlobOf(reader.publicKey)));
   ASSERT_TRUE(file.WriteAt(layout.BlockOffset(static_cast<uint32_t>(index)), record, SlotRecord::kSize));
 }
 

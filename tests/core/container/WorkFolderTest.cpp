@@ -32,8 +32,7 @@ struct SharedKeyPair {
   fs::path publicKey = dir / "Hana.vpub";
   fs::path privateKey = dir / "HanaPrivate.vpri";
   SharedKeyPair() {
-    RecordingUserInterface ui;
-    CKeyPairMaker maker(ui);
+    CKeyPairMaker maker;
     if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(publicKey) || !maker.ExportPrivateKey(privateKey))
       throw std::runtime_error("no key pair");
   }

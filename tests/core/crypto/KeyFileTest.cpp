@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/crypto/ProviderKey.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/crypto/ProviderTestSupport.h"
 #include "tests/support/FakeClock.h"
@@ -39,12 +41,10 @@ std::vector<uint8_t> ModulusOf(EVP_PKEY* key) {
 TEST(KeyPairFiles, LayoutOfBothFiles) {
   test::FakeClock clock(2026, 3, 4, 5, 6, 7);
   TempDir dir;
-  RecordingUserInterface ui;
-  CKeyPairMaker maker(ui);
-  ASSERT_EQ(maker.GenerateKeyPair(), 1);
-  ASSERT_NE(maker.ExportPublicKey(dir / "k.vpub"), 0);
-  ASSERT_NE(maker.ExportPrivateKey(dir / "kPrivate.vpri"), 0);
-  EXPECT_TRUE(ui.messages.empty());
+  CKeyPairMaker maker;
+  ASSERT_TRUE(maker.GenerateKeyPair());
+  ASSERT_TRUE(maker.ExportPublicKey(dir / "k.vpub"));
+  ASSERT_TRUE(maker.ExportPrivateKey(dir / "kPrivate.vpri"));
 
   const std::vector<uint8_t> pub = ReadAll(dir / "k.vpub");
   const std::vector<uint8_t> pri = ReadAll(dir / "kPrivate.vpri");
@@ -102,31 +102,32 @@ TEST(KeyPairFiles, BlobsPassOpenSslsOwnCheck) {
   EXPECT_EQ(ModulusOf(plain.get()), std::vector<uint8_t>(pubBlob.begin() + 20, pubBlob.end()));
 
   // Our own conversion gives the same keys, and converts them back to the same bytes.
-  std::string error;
+  CryptoResult error;
   EvpPkeyPtr ours = KeyFromBlob(priBlob.data(), priBlob.size(), error);
-  ASSERT_TRUE(ours) << error;
+  ASSERT_TRUE(ours) << error.SystemText();
+  EXPECT_TRUE(error);
   EXPECT_EQ(EVP_PKEY_eq(ours.get(), plain.get()), 1);
   SecureBuffer again;
-  ASSERT_TRUE(ExportPrivateKeyBlob(ours.get(), again, error)) << error;
+  ASSERT_TRUE(ExportPrivateKeyBlob(ours.get(), again, error)) << error.SystemText();
   EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()), priBlob);
   std::vector<uint8_t> pubAgain;
-  ASSERT_TRUE(ExportPublicKeyBlob(ours.get(), pubAgain, error)) << error;
+  ASSERT_TRUE(ExportPublicKeyBlob(ours.get(), pubAgain, error)) << error.SystemText();
   EXPECT_EQ(pubAgain, pubBlob);
 
   // A public key has no private blob.
   EvpPkeyPtr publicOnly = KeyFromBlob(pubBlob.data(), pubBlob.size(), error);
-  ASSERT_TRUE(publicOnly) << error;
+  ASSERT_TRUE(publicOnly) << error.SystemText();
   EXPECT_FALSE(ExportPrivateKeyBlob(publicOnly.get(), again, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.Code(), CryptoFailure::KeyNotExportable);
 }
 
 TEST(KeyPairFiles, ExportWithoutKeyIsReportedAndWritesNothing) {
   TempDir dir;
   RecordingUserInterface ui;
-  CKeyPairMaker maker(ui);
-  EXPECT_EQ(maker.ExportPublicKey(dir / "none.vpub"), 0);
-  EXPECT_EQ(maker.ExportPrivateKey(dir / "nonePrivate.vpri"), 0);
-  // The key pair maker shows the system text alone.
+  CKeyPairMaker maker;
+  ReportCryptoFailure(ui, maker.ExportPublicKey(dir / "none.vpub"));
+  ReportCryptoFailure(ui, maker.ExportPrivateKey(dir / "nonePrivate.vpri"));
+  // The key pair maker's failures are shown as the text alone.
   EXPECT_EQ(ui.MessageTexts(),
             std::vector<std::string>(2, Tr(TextId::CryptoNoKey)));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -135,22 +136,26 @@ TEST(KeyPairFiles, ExportWithoutKeyIsReportedAndWritesNothing) {
 TEST(KeyPairFiles, UnwritableFolderIsReportedWithoutLeftovers) {
   TempDir dir;
   RecordingUserInterface ui;
-  CKeyPairMaker maker(ui);
-  ASSERT_EQ(maker.GenerateKeyPair(), 1);
-  EXPECT_EQ(maker.ExportPublicKey(dir / "missing" / "k.vpub"), 0);
+  CKeyPairMaker maker;
+  ASSERT_TRUE(maker.GenerateKeyPair());
+  const CryptoResult written = maker.ExportPublicKey(dir / "missing" / "k.vpub");
+  EXPECT_EQ(written.Code(), CryptoFailure::KeyFileWriteFailed);
+  EXPECT_EQ(written.SystemText(), std::strerror(ENOENT));
+  ReportCryptoFailure(ui, written);
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].text.find("k.vpub"), std::string::npos);
+  const std::string file = (dir / "missing" / "k.vpub").string();
+  EXPECT_EQ(ui.messages[0].text,
+            TrFormat(TextId::CryptoKeyFileWriteFailed, file.c_str(), std::strerror(ENOENT)));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(KeyPairFiles, ReplacesAReadOnlyFileWhole) {
   TempDir dir;
-  RecordingUserInterface ui;
-  CKeyPairMaker maker(ui);
-  ASSERT_EQ(maker.GenerateKeyPair(), 1);
+  CKeyPairMaker maker;
+  ASSERT_TRUE(maker.GenerateKeyPair());
   WriteAll(dir / "k.vpub", std::vector<uint8_t>(500, 0xEE));
   std::filesystem::permissions(dir / "k.vpub", std::filesystem::perms::owner_read);
-  ASSERT_NE(maker.ExportPublicKey(dir / "k.vpub"), 0);
+  ASSERT_TRUE(maker.ExportPublicKey(dir / "k.vpub"));
   EXPECT_EQ(ReadAll(dir / "k.vpub").size(), 152u);
   // Only the file itself is left: the temporary file was renamed into place.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -194,13 +199,13 @@ TEST(KeyBlobImport, RefusesMalformedBlobs) {
   for (const Case& c : cases) {
     Blob blob = c.fromPrivate ? pri : pub;
     c.mutate(blob);
-    std::string error;
+    CryptoResult error;
     // Copy to an exactly sized heap buffer so that the sanitizer sees any over-read.
     std::unique_ptr<uint8_t[]> exact(new uint8_t[blob.size()]);
     if (!blob.empty()) std::memcpy(exact.get(), blob.data(), blob.size());
     EvpPkeyPtr key = KeyFromBlob(blob.empty() ? nullptr : exact.get(), blob.size(), error);
     EXPECT_FALSE(key) << c.what;
-    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_FALSE(error) << c.what;
   }
 }
 
@@ -240,10 +245,18 @@ TEST(KeyFileRead, DamagedAndMissingFiles) {
 
     // Importing: a damaged file or a refused blob is reported once and leaves no key held.
     RecordingUserInterface ui;
-    CProviderKey key(ui);
+    CProviderKey key;
     const bool importable = c.expected == KeyFileRead::Ok && c.blobSize == 148;
-    EXPECT_EQ(key.ImportKeyFile(dir / "k.vpub"), importable ? 1 : 0) << c.name;
+    const CryptoResult imported = key.ImportKeyFile(dir / "k.vpub");
+    ReportCryptApiKeyError(ui, imported);
+    EXPECT_EQ(imported.Ok(), importable) << c.name;
     EXPECT_EQ(ui.messages.size(), importable ? 0u : 1u) << c.name;
+    if (c.expected == KeyFileRead::Damaged) {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{std::string(Tr(
+                                       TextId::CryptApiKeyErrorPrefix)) +
+                                   Tr(TextId::CryptoKeyFileDamaged)})
+          << c.name;
+    }
     EXPECT_EQ(key.HasKey(), importable) << c.name;
   }
 
@@ -253,8 +266,11 @@ TEST(KeyFileRead, DamagedAndMissingFiles) {
   ASSERT_EQ(::mkfifo((dir / "fifo.vpub").c_str(), 0600), 0);
   EXPECT_EQ(ReadKeyFileBlob(dir / "fifo.vpub", blob), KeyFileRead::CannotOpen) << "and no hang";
   RecordingUserInterface ui;
-  CProviderKey key(ui);
-  EXPECT_EQ(key.ImportKeyFile(dir / "absent.vpub"), 0);
+  CProviderKey key;
+  const CryptoResult missing = key.ImportKeyFile(dir / "absent.vpub");
+  EXPECT_EQ(missing.Code(), CryptoFailure::KeyFileUnreadable);
+  EXPECT_EQ(missing.File(), dir / "absent.vpub");
+  ReportCryptApiKeyError(ui, missing);
   EXPECT_TRUE(ui.messages.empty()) << "a missing file is the caller's to report";
 }
 

@@ -25,8 +25,7 @@ struct SharedKeys {
   }
 
   KeyPairFiles Make(const std::string& name) {
-    RecordingUserInterface ui;
-    CKeyPairMaker maker(ui);
+    CKeyPairMaker maker;
     KeyPairFiles files{folder / (name + ".vpub"), folder / (name + "Private.vpri")};
     if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(files.publicFile) ||
         !maker.ExportPrivateKey(files.privateFile)) {

@@ -1,4 +1,5 @@
-// CSlotTable: wrapping, finding and unwrapping slot records, checked against plain OpenSSL.
+// CSlotTable: wrapping, finding and unwrapping slot records, checked against plain OpenSSL; the
+// results shown as the container jobs show them (with the slot-record prefix).
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "texts/Catalogue.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/SlotTable.h"
+#include "core/keystore/CryptoReport.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/crypto/ProviderTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -41,14 +43,28 @@ class SlotTableTest : public ::testing::Test {
     }
   }
 
+  // Shows a result the way the container jobs do and hands it back.
+  CryptoResult Shown(CryptoResult result) {
+    ReportCryptApiError(ui_, result);
+    return result;
+  }
+  // FindOwnSlot shown the same way; the index, with the result kept in found_.
+  int32_t Find(const std::filesystem::path& publicKeyFile,
+               const std::filesystem::path& privateKeyFile) {
+    int32_t index = 0;
+    found_ = Shown(table_.FindOwnSlot(publicKeyFile, privateKeyFile, index));
+    return index;
+  }
+
   RecordingUserInterface ui_;
-  CSlotTable table_{ui_};
+  CSlotTable table_;
+  CryptoResult found_;
 };
 
 TEST_F(SlotTableTest, WrappedSlotOpensWithPlainOpenSsl) {
   Fill(1);
   const Bytes before = Slice(table_.GetSlot(0), 0, 256);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile)));
   const uint8_t* record = table_.GetSlot(0);
 
   const Bytes pubBlob = test::BlobOf(AliceKeys().publicFile);
@@ -75,10 +91,10 @@ TEST_F(SlotTableTest, UnwrapsASlotWrappedByPlainOpenSsl) {
 
   ASSERT_EQ(table_.AllocateSlots(3), 1);
   ASSERT_EQ(table_.SetSlot(2, record.data()), 1);
-  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 2);
+  EXPECT_EQ(Find(AliceKeys().publicFile, AliceKeys().privateFile), 2);
   EXPECT_EQ(Slice(table_.GetSlot(2), 0, 256), record) << "finding does not change records";
 
-  ASSERT_EQ(table_.UnwrapSlot(2, AliceKeys().privateFile), 1);
+  ASSERT_TRUE(Shown(table_.UnwrapSlot(2, AliceKeys().privateFile)));
   const uint8_t* opened = table_.GetSlot(2);
   EXPECT_EQ(Slice(opened, 16, 128), plainBlock);
   EXPECT_EQ(Slice(opened, 128, 144), Bytes(16, 0));
@@ -89,56 +105,58 @@ TEST_F(SlotTableTest, UnwrapsASlotWrappedByPlainOpenSsl) {
 
 TEST_F(SlotTableTest, FindOwnSlotAmongOtherRecipients) {
   Fill(4);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, BobKeys().publicFile), 1);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(2, BobKeys().publicFile), 1);
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(0, BobKeys().publicFile)));
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile)));
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(2, BobKeys().publicFile)));
   // Record 3 stays unwrapped (zero fingerprints).
-  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 1);
-  EXPECT_EQ(table_.FindOwnSlot(BobKeys().publicFile, BobKeys().privateFile), 0);
+  EXPECT_EQ(Find(AliceKeys().publicFile, AliceKeys().privateFile), 1);
+  EXPECT_EQ(Find(BobKeys().publicFile, BobKeys().privateFile), 0);
 
   // A third key pair matches nothing.
   test::TempDir dir;
   Bytes carolPub = test::ReadAll(AliceKeys().publicFile);
   carolPub[30] ^= 1;  // another key fingerprint; the file is never decrypted against
   test::WriteAll(dir / "carol.vpub", carolPub);
-  EXPECT_EQ(table_.FindOwnSlot(dir / "carol.vpub", AliceKeys().privateFile), CSlotTable::kNotFound);
+  EXPECT_EQ(Find(dir / "carol.vpub", AliceKeys().privateFile), CSlotTable::kNotFound);
 
   // Key files that cannot be opened.
-  EXPECT_EQ(table_.FindOwnSlot(dir / "absent.vpub", AliceKeys().privateFile),
-            CSlotTable::kKeyFileUnreadable);
-  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, dir / "absentPrivate.vpri"),
-            CSlotTable::kKeyFileUnreadable);
+  EXPECT_TRUE(found_);
+  EXPECT_EQ(Find(dir / "absent.vpub", AliceKeys().privateFile), CSlotTable::kNotFound);
+  EXPECT_EQ(found_.Code(), CryptoFailure::KeyFileUnreadable);
+  EXPECT_EQ(Find(AliceKeys().publicFile, dir / "absentPrivate.vpri"), CSlotTable::kNotFound);
+  EXPECT_EQ(found_.Code(), CryptoFailure::KeyFileUnreadable);
+  EXPECT_EQ(found_.File(), dir / "absentPrivate.vpri");
   EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(SlotTableTest, SameKeyFingerprintTwiceFirstPassingCheckWins) {
   Fill(3);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile), 1);
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile)));
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile)));
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile)));
   // Record 0's plain-block fingerprint no longer matches what its block opens to.
   table_.GetSlot(0)[8] ^= 0x01;
-  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 1);
+  EXPECT_EQ(Find(AliceKeys().publicFile, AliceKeys().privateFile), 1);
   // Record 1's RSA block moved into record 0 (fingerprint of record 1 copied with it): 0 wins.
   std::memcpy(table_.GetSlot(0), table_.GetSlot(1), 144);
-  EXPECT_EQ(table_.FindOwnSlot(AliceKeys().publicFile, AliceKeys().privateFile), 0);
+  EXPECT_EQ(Find(AliceKeys().publicFile, AliceKeys().privateFile), 0);
   EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(SlotTableTest, DamagedRsaBlockIsReported) {
   Fill(2);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile), 1);
-  ASSERT_EQ(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile), 1);
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(0, AliceKeys().publicFile)));
+  ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile)));
   table_.GetSlot(0)[16 + 64] ^= 0x10;  // opens to garbage padding
   const Bytes damaged = Slice(table_.GetSlot(0), 0, 256);
 
-  EXPECT_EQ(table_.UnwrapSlot(0, AliceKeys().privateFile), 0);
+  EXPECT_FALSE(Shown(table_.UnwrapSlot(0, AliceKeys().privateFile)));
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text.rfind(kSlotPrefix, 0), 0u) << ui_.messages[0].text;
   EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), damaged) << "a failed unwrap leaves the record";
 
   // Unwrapping with the wrong private key is a failure too, never made-up data.
-  EXPECT_EQ(table_.UnwrapSlot(1, BobKeys().privateFile), 0);
+  EXPECT_FALSE(Shown(table_.UnwrapSlot(1, BobKeys().privateFile)));
   EXPECT_EQ(ui_.messages.size(), 2u);
 }
 
@@ -175,8 +193,10 @@ TEST_F(SlotTableTest, IndexesOutOfRange) {
   EXPECT_EQ(table_.GetSlot(-1), nullptr);
   EXPECT_EQ(table_.CipherSlotTail(2, key), 0);
   EXPECT_EQ(table_.CipherSlotTail(0xFFFFFFFFu, key), 0);  // low 24 bits: 0xFFFFFF
-  EXPECT_EQ(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile), 0);
-  EXPECT_EQ(table_.UnwrapSlot(0x01000002u, AliceKeys().privateFile), 0);
+  EXPECT_EQ(Shown(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile)).Code(),
+            CryptoFailure::NoSuchSlot);
+  EXPECT_EQ(Shown(table_.UnwrapSlot(0x01000002u, AliceKeys().privateFile)).Code(),
+            CryptoFailure::NoSuchSlot);
   EXPECT_TRUE(ui_.messages.empty());
 }
 
@@ -229,11 +249,11 @@ TEST_F(SlotTableTest, BadKeyFilesFailWithoutTouchingTheRecord) {
     ui_.messages.clear();
 
     if (std::string(c.name) != "swapped roles") {
-      EXPECT_EQ(table_.WrapSlotFromKeyFile(0, dir / "bad.vpub"), 0);
+      EXPECT_FALSE(Shown(table_.WrapSlotFromKeyFile(0, dir / "bad.vpub")));
       EXPECT_EQ(ui_.messages.size(), 1u);
     }
-    EXPECT_EQ(table_.UnwrapSlot(0, dir / "badPrivate.vpri"), 0);
-    EXPECT_EQ(table_.FindOwnSlot(dir / "bad.vpub", dir / "badPrivate.vpri"), CSlotTable::kNotFound);
+    EXPECT_FALSE(Shown(table_.UnwrapSlot(0, dir / "badPrivate.vpri")));
+    EXPECT_EQ(Find(dir / "bad.vpub", dir / "badPrivate.vpri"), CSlotTable::kNotFound);
     EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), before);
     for (const std::string& text : ui_.MessageTexts()) {
       EXPECT_EQ(text.rfind(kSlotPrefix, 0), 0u) << text;

@@ -63,13 +63,14 @@ TEST(BuiltInKeys, WhatIsSentToTheStandInMakerKeyOpensWithTheTestOnlyPrivateKey) 
 
   const uint8_t message[] = "support request";
   std::vector<uint8_t> block;
-  CProviderKey encryptor(ui);
-  ASSERT_EQ(encryptor.ImportKeyFile(written), 1);
-  ASSERT_EQ(encryptor.EncryptBlock(message, sizeof message, block), 128);
+  CProviderKey encryptor;
+  ASSERT_TRUE(encryptor.ImportKeyFile(written));
+  ASSERT_TRUE(encryptor.EncryptBlock(message, sizeof message, block));
+  ASSERT_EQ(block.size(), 128u);
   SecureBuffer plain;
-  CProviderKey decryptor(ui);
-  ASSERT_EQ(decryptor.ImportKeyFile(kTestMakerPrivate), 1);
-  ASSERT_EQ(decryptor.DecryptBlock(block.data(), block.size(), plain), static_cast<int>(sizeof message));
+  CProviderKey decryptor;
+  ASSERT_TRUE(decryptor.ImportKeyFile(kTestMakerPrivate));
+  ASSERT_TRUE(decryptor.DecryptBlock(block.data(), block.size(), plain));
   EXPECT_EQ(std::vector<uint8_t>(plain.data(), plain.data() + plain.size()),
             std::vector<uint8_t>(message, message + sizeof message));
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "texts/Catalogue.h"
 #include "core/keystore/KeyTag.h"
@@ -407,6 +409,59 @@ TEST_F(KeyStoreTest, IsRegisteredSearchesEveryListFolderByKeyTag) {
 
   EXPECT_FALSE(keys.IsRegistered(PutPublicKey(dir.path(), "Jiro")).found);
   EXPECT_EQ(keys.FoldersHoldingFile("Taro.vpub"), std::vector<fs::path>{sub});
+}
+
+// ------------------------------------------------------------------------ one user at a time
+
+// While one thread holds the store, every changing operation asked for on another thread is
+// refused before it touches anything; the holder itself may nest guards and keep working, and
+// once it lets go another thread may take the store.
+TEST_F(KeyStoreTest, AStoreHeldByOneThreadRefusesChangesFromAnother) {
+  OpenHanaFolder();
+  keys.AppendEntry(Entry("Kept", "Kept.vpub"));
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"SaveTables", [&] { keys.SaveTables(); }},
+      {"LoadMemberTable", [&] { keys.LoadMemberTable(); }},
+      {"AppendEntry", [&] { keys.AppendEntry(Entry("Other", "Other.vpub")); }},
+      {"RemoveEntry", [&] { keys.RemoveEntry(0, false); }},
+      {"MarkUsed", [&] { keys.MarkUsed({"Kept.vpub"}); }},
+      {"SetOwner", [&] { keys.SetOwner("x", "x@y"); }},
+      {"OpenFolder", [&] { keys.OpenFolder(ListFolder()); }},
+      {"a second job's guard", [&] { CKeyManager::UseGuard second(keys); }},
+  };
+  {
+    CKeyManager::UseGuard job(keys);
+    for (const auto& change : changes) {
+      bool refused = false;
+      std::thread other([&] {
+        try {
+          change.second();
+        } catch (const KeyStoreInUse&) {
+          refused = true;
+        }
+      });
+      other.join();
+      EXPECT_TRUE(refused) << change.first;
+    }
+    ASSERT_EQ(keys.PublicKeyCount(), 1);
+    EXPECT_EQ(keys.PublicKeyTable()[0].name, "Kept");
+    // The holder nests guards through the operations it calls.
+    CKeyManager::UseGuard nested(keys);
+    keys.AppendEntry(Entry("Second", "Second.vpub"));
+    EXPECT_EQ(keys.PublicKeyCount(), 2);
+  }
+  bool refused = false;
+  std::thread later([&] {
+    try {
+      keys.RemoveEntry(keys.MemberCount() + 1, false);
+    } catch (const KeyStoreInUse&) {
+      refused = true;
+    }
+  });
+  later.join();
+  EXPECT_FALSE(refused);
+  ASSERT_EQ(keys.PublicKeyCount(), 1);
+  EXPECT_EQ(keys.PublicKeyTable()[0].name, "Kept");
 }
 
 }  // namespace

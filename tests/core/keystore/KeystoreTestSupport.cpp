@@ -13,9 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 KeyPairImages MakeKeyPair() {
-  RecordingUserInterface ui;
   TempDir dir;
-  CKeyPairMaker maker(ui);
+  CKeyPairMaker maker;
   if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(dir / "k.vpub") || !maker.ExportPrivateKey(dir / "k.vpri")) {
     throw std::runtime_error("key pair generation failed");
   }
