@@ -50,7 +50,8 @@ std::vector<uint32_t> VectorCase::Words(const std::string& name) const {
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find(' ', at);
-    const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string word =
+        text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() : end + 1;
     if (word.empty()) continue;
     if (word.size() > 8) Fail(name, "word longer than 8 hex digits");
@@ -87,7 +88,8 @@ uint64_t VectorCase::Number(const std::string& name) const {
 }
 
 void VectorCase::Add(const std::string& name, const std::string& value, const std::string& where) {
-  if (!fields_.emplace(name, value).second) throw std::runtime_error(where + ": " + name + " given twice");
+  if (!fields_.emplace(name, value).second)
+    throw std::runtime_error(where + ": " + name + " given twice");
 }
 
 void VectorCase::Fail(const std::string& name, const std::string& problem) const {

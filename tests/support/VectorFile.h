@@ -16,7 +16,8 @@ namespace sorvane::test {
 
 class VectorCase {
  public:
-  VectorCase(std::string source, std::string group) : source_(std::move(source)), group_(std::move(group)) {}
+  VectorCase(std::string source, std::string group)
+      : source_(std::move(source)), group_(std::move(group)) {}
 
   const std::string& Group() const { return group_; }
   // "file:line" of the case's first field, for failure messages.

@@ -56,7 +56,8 @@ class CipherVectorEngines : public ::testing::TestWithParam<CStreamCipher::Engin
  protected:
   void SetUp() override {
     previous_ = CStreamCipher::ActiveEngine();
-    if (!CStreamCipher::SelectEngine(GetParam())) GTEST_SKIP() << "engine not available on this CPU";
+    if (!CStreamCipher::SelectEngine(GetParam()))
+      GTEST_SKIP() << "engine not available on this CPU";
   }
   void TearDown() override {
     CStreamCipher::SelectEngine(previous_);
