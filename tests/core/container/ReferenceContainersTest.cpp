@@ -75,6 +75,54 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+// The history block of a container deciphered here, by the layout: A, E, A addressees of 80
+// bytes ("name <mail>", joined by " ; "), E entries of 25 bytes ("time index code", joined by
+// " ; "), zero padding to the end of the H blocks.
+struct StoredHistory {
+  std::string addressees;
+  std::string entries;
+};
+
+StoredHistory HistoryOf(const std::filesystem::path& container, const OpenedSlot& slot) {
+  StoredHistory history;
+  const std::vector<uint8_t> bytes = ReadAll(container);
+  const ContainerLayout& layout = slot.layout;
+  std::vector<uint8_t> block(bytes.begin() + static_cast<long>(layout.historyOffset),
+                             bytes.begin() + static_cast<long>(layout.trailerOffset));
+  EXPECT_EQ(block.size(), ContainerLayout::kBlockSize * layout.historyBlockCount);
+  CStreamCipher cipher;
+  SetSessionKey(cipher, slot.plain.SessionKey());
+  cipher.CryptBuffer(block.data(), static_cast<int32_t>(block.size()), block.data());
+  if (block.size() < 8) {
+    ADD_FAILURE() << "no history block";
+    return history;
+  }
+  const uint32_t addressees = LoadU32(block.data()), entries = LoadU32(block.data() + 4);
+  const size_t used = 8 + 80 * size_t{addressees} + 25 * size_t{entries};
+  if (used >= block.size()) {
+    ADD_FAILURE() << "the block holds no padding byte after " << used << " bytes";
+    return history;
+  }
+  std::vector<std::string> names, lines;
+  for (uint32_t a = 0; a < addressees; ++a) {
+    const uint8_t* entry = block.data() + 8 + 80 * a;
+    names.push_back(FieldText(entry, 20) + " <" + FieldText(entry + 20, 60) + ">");
+  }
+  for (uint32_t e = 0; e < entries; ++e) {
+    const uint8_t* entry = block.data() + 8 + 80 * addressees + 25 * e;
+    lines.push_back(TimeText(SYSTEMTIME::Load(entry)) + " " + std::to_string(LoadU32(entry + 16)) +
+                    " " + std::to_string(LoadU32(entry + 20)));
+    EXPECT_EQ(entry[24], 1) << "valid flag";
+  }
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + static_cast<long>(used), block.end()),
+            std::vector<uint8_t>(block.size() - used, 0))
+      << "padding";
+  EXPECT_EQ(layout.historyBlockCount, used / ContainerLayout::kBlockSize + 1) << "block count";
+  history.addressees = Joined(names);
+  history.entries = Joined(lines);
+  return history;
+}
+
 // Changes the working folder for its lifetime: the job then sees the input as a bare file name,
 // as when the reference containers were made (the input path enters the session key).
 class WorkingFolder {
@@ -127,34 +175,9 @@ TEST_F(ReferenceContainersTest, TrailerSlotSenderBlockAndHistoryReadAsRecorded) 
       EXPECT_EQ(std::vector<uint8_t>(copy, copy + static_cast<long>(keyFile.size())), keyFile);
     }
     if (c.Has("Addressees")) {
-      // The history block deciphered here, by the layout: A, E, A addressees of 80 bytes, E
-      // entries of 25 bytes, zero padding.
-      std::vector<uint8_t> block(bytes.begin() + static_cast<long>(layout.historyOffset),
-                                 bytes.begin() + static_cast<long>(layout.trailerOffset));
-      ASSERT_EQ(block.size(), 256u * c.Number("HistoryBlocks"));
-      CStreamCipher cipher;
-      SetSessionKey(cipher, slot.plain.SessionKey());
-      cipher.CryptBuffer(block.data(), static_cast<int32_t>(block.size()), block.data());
-      const uint32_t addressees = LoadU32(block.data()), entries = LoadU32(block.data() + 4);
-      ASSERT_LE(8 + 80 * addressees + 25 * entries, block.size());
-      std::vector<std::string> names, lines;
-      for (uint32_t a = 0; a < addressees; ++a) {
-        const uint8_t* entry = block.data() + 8 + 80 * a;
-        names.push_back(FieldText(entry, 20) + " <" + FieldText(entry + 20, 60) + ">");
-      }
-      for (uint32_t e = 0; e < entries; ++e) {
-        const uint8_t* entry = block.data() + 8 + 80 * addressees + 25 * e;
-        lines.push_back(TimeText(SYSTEMTIME::Load(entry)) + " " +
-                        std::to_string(LoadU32(entry + 16)) + " " +
-                        std::to_string(LoadU32(entry + 20)));
-        EXPECT_EQ(entry[24], 1) << "valid flag";
-      }
-      EXPECT_EQ(Joined(names), c.Text("Addressees"));
-      EXPECT_EQ(Joined(lines), c.Text("Entries"));
-      const size_t used = 8 + 80 * addressees + 25 * entries;
-      EXPECT_EQ(std::vector<uint8_t>(block.begin() + static_cast<long>(used), block.end()),
-                std::vector<uint8_t>(block.size() - used, 0))
-          << "padding";
+      const StoredHistory history = HistoryOf(container, slot);
+      EXPECT_EQ(history.addressees, c.Text("Addressees"));
+      EXPECT_EQ(history.entries, c.Text("Entries"));
     }
   }
 }
@@ -164,7 +187,7 @@ TEST_F(ReferenceContainersTest, DecryptionJobRestoresPlaintextAndSender) {
   int run = 0;
   for (const VectorCase& c : ReferenceContainers()) {
     SCOPED_TRACE(c.Source());
-    // A copy: a limit makes the first decryption write to the container.
+    // A copy: the decryption writes the limit start and the history entry into the container.
     const std::filesystem::path folder = dir_ / ("run" + std::to_string(++run));
     std::filesystem::create_directories(folder / "out");
     const std::filesystem::path container = folder / c.Text("Container");
@@ -173,6 +196,7 @@ TEST_F(ReferenceContainersTest, DecryptionJobRestoresPlaintextAndSender) {
     const User reader = StoredUser(c.Text("Reader"));
     DecryptionRequest request = RequestAs(reader, {container});
     request.destinationFolder = folder / "out";
+    request.directMode = true;  // records the decryption in the history
     const DecryptionResult result = Decrypt(request);
     ASSERT_EQ(result.doneCount, 1u) << ::testing::PrintToString(ui_.MessageTexts());
     const DecryptedContainer& done = result.containers[0];
@@ -185,15 +209,24 @@ TEST_F(ReferenceContainersTest, DecryptionJobRestoresPlaintextAndSender) {
 
     const bool limited = c.Number("Limit") != 0;
     EXPECT_EQ(done.firstDecryption, limited && c.Number("LimitFromFirst") == 1);
-    if (!limited) {
+    EXPECT_EQ(done.historyRecorded, c.Has("Addressees"));
+    if (c.Has("Addressees")) {
+      // One more entry: now, the reader's slot, code 3 (decrypted).
+      const StoredHistory history = HistoryOf(container, OpenSlotAs(container, reader));
+      EXPECT_EQ(history.addressees, c.Text("Addressees"));
+      EXPECT_EQ(history.entries, c.Text("Entries") + " ; 2026-01-15 13:00:00.000 " +
+                                     c.Text("ReaderSlot") + " 3");
+    }
+    if (!limited && !c.Has("Addressees")) {
       EXPECT_EQ(ReadAll(container), ReadAll(kReference / c.Text("Container")))
           << "nothing written back";
-      continue;
     }
-    const OpenedSlot slot = OpenSlotAs(container, reader);
-    EXPECT_EQ(slot.plain.Counter(), c.Number("Counter") + 1);
-    if (c.Number("LimitFromFirst") == 1) {
-      EXPECT_EQ(TimeText(slot.plain.LimitBaseTime()), "2026-01-15 13:00:00.000");
+    if (limited) {
+      const OpenedSlot slot = OpenSlotAs(container, reader);
+      EXPECT_EQ(slot.plain.Counter(), c.Number("Counter") + 1);
+      EXPECT_EQ(TimeText(slot.plain.LimitBaseTime()), c.Number("LimitFromFirst") == 1
+                                                          ? "2026-01-15 13:00:00.000"
+                                                          : c.Text("LimitBase"));
     }
   }
 }
