@@ -189,8 +189,9 @@ TEST(Fingerprint, MatchesABitwiseCrcOnRandomInputs) {
     const Bytes data = RandomBytes(length, static_cast<uint32_t>(length) + 500);
     EXPECT_EQ(Fingerprint(data.data(), data.size()), BitwiseCrc64(data)) << "length " << length;
   }
-  const Bytes check = Text("123456789");
-  EXPECT_EQ(BitwiseCrc64(check), 0x62EC59E3F1A4F00Aull);  // the reference itself is right
+  // The reference itself gives the stored values, among them the standard check value.
+  for (const test::VectorCase& c : test::ReadVectorFile(SORVANE_TEST_DATA "/crc64.vec"))
+    EXPECT_EQ(BitwiseCrc64(c.Bytes("In")), c.Hex64("Fingerprint")) << c.Source();
 }
 
 TEST(Fingerprint, UpdatesInPiecesEqualOnePass) {
