@@ -4,6 +4,7 @@
 // The expected values (data/reference/reference_containers.vec) were checked against the
 // container layout with an independent model, not taken from the program.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
