@@ -88,9 +88,14 @@ void CTerminalUserInterface::Unanswerable(const std::string& message) {
 
 bool CTerminalUserInterface::AskYesNo(const std::string& text) {
   EndProgressLine();
+  const char* yesWord = Tr(TextId::CliYesWord);
+  const char* noWord = Tr(TextId::CliNoWord);
   if (answerMode_ != AnswerMode::Ask) {
     const bool yes = answerMode_ == AnswerMode::Yes;
-    err_ << text << '\n' << Tr(yes ? TextId::CliAnsweredYes : TextId::CliAnsweredNo) << '\n';
+    err_ << text << '\n'
+         << (yes ? TrFormat(TextId::CliAnsweredYes, yesWord)
+                 : TrFormat(TextId::CliAnsweredNo, noWord))
+         << '\n';
     err_.flush();
     return yes;
   }
@@ -98,14 +103,16 @@ bool CTerminalUserInterface::AskYesNo(const std::string& text) {
     Unanswerable(TrFormat(TextId::CliQuestionNeedsFlag, text.c_str()));
     return false;
   }
-  err_ << text << Tr(TextId::CliYesNoPrompt);
+  const std::string prompt = TrFormat(TextId::CliYesNoPrompt, yesWord, noWord);
+  err_ << text << prompt;
   err_.flush();
   std::string line;
   while (ReadLine(line)) {
+    // The words of the current language (letter case ignored) and the plain y and n.
     const std::string answer = Lower(line);
-    if (answer == "y" || answer == "yes" || line == "はい") return true;
-    if (answer == "n" || answer == "no" || line == "いいえ") return false;
-    err_ << Tr(TextId::CliYesNoRetry) << Tr(TextId::CliYesNoPrompt);
+    if (answer == "y" || answer == Lower(yesWord)) return true;
+    if (answer == "n" || answer == Lower(noWord)) return false;
+    err_ << TrFormat(TextId::CliYesNoRetry, yesWord, noWord) << prompt;
     err_.flush();
   }
   err_ << '\n';

@@ -1,10 +1,12 @@
 #pragma once
 // CTerminalUserInterface: IUserInterface for the terminal. Errors and warnings go to the error
 // stream, other messages to the output stream. Questions are asked on the terminal when the
-// input is one; --yes / --no answer them without asking. Without a terminal and without those
-// flags a question cannot be answered: it is shown as an error naming the flags, answered
-// "no" (dismissed), and remembered so that the command exits with a usage error. The progress
-// bar is drawn on the error stream only when that stream is a terminal.
+// input is one; --yes / --no answer them without asking. A yes/no question takes the words of
+// the current language (CliYesWord, CliNoWord; letter case ignored) or a plain y or n.
+// Without a terminal and without those flags a question cannot be answered: it is shown as an
+// error naming the flags, answered "no" (dismissed), and remembered so that the command exits
+// with a usage error. The progress bar is drawn on the error stream only when that stream is a
+// terminal.
 
 #include <cstdint>
 #include <iosfwd>

@@ -72,7 +72,9 @@ TEST_F(TerminalUserInterfaceTest, FlagsAnswerWithoutReading) {
 TEST_F(TerminalUserInterfaceTest, AsksOnTheTerminal) {
   Terminal t("maybe\n YES \n", true);
   EXPECT_TRUE(t.ui.AskYesNo("Go?"));
-  EXPECT_NE(t.err.str().find("Please answer y or n."), std::string::npos);
+  const std::string prompt = TrFormat(TextId::CliYesNoPrompt, "yes", "no");
+  EXPECT_EQ(t.err.str(),
+            "Go?" + prompt + TrFormat(TextId::CliYesNoRetry, "yes", "no") + prompt);
 
   Terminal n("n\n", true);
   EXPECT_FALSE(n.ui.AskYesNo("Go?"));
@@ -93,6 +95,58 @@ TEST_F(TerminalUserInterfaceTest, AsksOnTheTerminal) {
   Terminal g("/tmp/other.zqf\n", true);
   EXPECT_EQ(g.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", ""}),
             std::filesystem::path("/tmp/other.zqf"));
+}
+
+// The words come from the catalogue in the current language; y and n work in every language.
+TEST_F(TerminalUserInterfaceTest, YesNoWordsOfTheCurrentLanguage) {
+  struct Case {
+    Language language;
+    const char* input;
+    bool answer;
+    int retries;  // lines refused before the answer
+  };
+  const Case cases[] = {
+      {Language::Japanese, "はい\n", true, 0},
+      {Language::Japanese, "いいえ\n", false, 0},
+      {Language::Japanese, "Y\n", true, 0},
+      {Language::Japanese, "n\n", false, 0},
+      {Language::Japanese, "yes\nはい\n", true, 1},
+      {Language::Japanese, "no\nいいえ\n", false, 1},
+      {Language::English, "Yes\n", true, 0},
+      {Language::English, "NO\n", false, 0},
+      {Language::English, "y\n", true, 0},
+      {Language::English, "N\n", false, 0},
+      {Language::English, "はい\nyes\n", true, 1},
+      {Language::English, "いいえ\nno\n", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TheCatalogue().SetLanguage(c.language);
+    Terminal t(c.input, true);
+    EXPECT_EQ(t.ui.AskYesNo("Q"), c.answer);
+    const std::string prompt =
+        TrFormat(TextId::CliYesNoPrompt, Tr(TextId::CliYesWord), Tr(TextId::CliNoWord));
+    std::string expected = "Q" + prompt;
+    for (int i = 0; i < c.retries; ++i)
+      expected +=
+          TrFormat(TextId::CliYesNoRetry, Tr(TextId::CliYesWord), Tr(TextId::CliNoWord)) + prompt;
+    EXPECT_EQ(t.err.str(), expected);
+  }
+}
+
+TEST_F(TerminalUserInterfaceTest, FlagAnswersAreShownInTheCurrentLanguage) {
+  for (Language language : {Language::Japanese, Language::English}) {
+    TheCatalogue().SetLanguage(language);
+    Terminal yes("", false);
+    yes.ui.SetAnswerMode(AnswerMode::Yes);
+    EXPECT_TRUE(yes.ui.AskYesNo("Q"));
+    EXPECT_EQ(yes.err.str(),
+              "Q\n" + TrFormat(TextId::CliAnsweredYes, Tr(TextId::CliYesWord)) + "\n");
+    Terminal no("", false);
+    no.ui.SetAnswerMode(AnswerMode::No);
+    EXPECT_FALSE(no.ui.AskYesNo("Q"));
+    EXPECT_EQ(no.err.str(), "Q\n" + TrFormat(TextId::CliAnsweredNo, Tr(TextId::CliNoWord)) + "\n");
+  }
 }
 
 TEST_F(TerminalUserInterfaceTest, ProgressBarOnlyOnATerminal) {

@@ -13,6 +13,7 @@
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/ProviderHash.h"
 #include "core/crypto/SHA.h"
+#include "tests/support/VectorFile.h"
 
 namespace sorvane {
 namespace {
@@ -81,26 +82,15 @@ std::string EngineName(const ::testing::TestParamInfo<CSHA::Engine>& param) {
 INSTANTIATE_TEST_SUITE_P(Engines, ShaEngines, ::testing::Values(CSHA::Engine::Portable, CSHA::Engine::Vector),
                          EngineName);
 
-TEST_P(ShaEngines, StandardVectors) {
-  struct Case {
-    const char* name;
+// The stored digests (data/sha512.vec) include the standard test messages.
+TEST_P(ShaEngines, StoredVectors) {
+  for (const test::VectorCase& c : test::ReadVectorFile(SORVANE_TEST_DATA "/sha512.vec")) {
+    SCOPED_TRACE(c.Source());
+    const Bytes piece = c.Bytes("In");
+    const uint64_t repeat = c.Has("Repeat") ? c.Number("Repeat") : 1;
     Bytes message;
-    const char* digest;
-  };
-  const Case cases[] = {
-      {"empty", {},
-       "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
-      {"abc", Text("abc"),
-       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
-      {"896 bits",
-       Text("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu"),
-       "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
-      {"one million a", Bytes(1000000, 'a'),
-       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Sha512(c.message), c.digest);
+    for (uint64_t i = 0; i < repeat; ++i) message.insert(message.end(), piece.begin(), piece.end());
+    EXPECT_EQ(Sha512(message), c.Text("Digest"));
   }
 }
 
@@ -199,8 +189,9 @@ TEST(Fingerprint, MatchesABitwiseCrcOnRandomInputs) {
     const Bytes data = RandomBytes(length, static_cast<uint32_t>(length) + 500);
     EXPECT_EQ(Fingerprint(data.data(), data.size()), BitwiseCrc64(data)) << "length " << length;
   }
-  const Bytes check = Text("123456789");
-  EXPECT_EQ(BitwiseCrc64(check), 0x62EC59E3F1A4F00Aull);  // the reference itself is right
+  // The reference itself gives the stored values, among them the standard check value.
+  for (const test::VectorCase& c : test::ReadVectorFile(SORVANE_TEST_DATA "/crc64.vec"))
+    EXPECT_EQ(BitwiseCrc64(c.Bytes("In")), c.Hex64("Fingerprint")) << c.Source();
 }
 
 TEST(Fingerprint, UpdatesInPiecesEqualOnePass) {
