@@ -93,6 +93,7 @@ DecryptionResult DecryptRun::Execute() {
   for (size_t i = 0; i < total; ++i) {
     if (ui_.CancelRequested()) {
       result_.stopped = true;
+      result_.cancelled = true;
       break;
     }
     progress_.At(i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
@@ -108,6 +109,11 @@ DecryptionResult DecryptRun::Execute() {
     }
     if (item.status == Status::Stopped) {
       result_.stopped = true;
+      break;
+    }
+    if (item.status == Status::NotDone) {  // cancelled while its body was deciphered
+      result_.stopped = true;
+      result_.cancelled = true;
       break;
     }
     progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
@@ -288,9 +294,15 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     return Status::Failed;
   }
   uint64_t done = 0;
+  bool cancelled = false;
   {
     const CBodyChunks chunks(cipher_, progress_, source.bodyLength, out);
     done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+    cancelled = chunks.Cancelled();
+  }
+  if (cancelled) {
+    out.Discard();  // no part of the plaintext stays; an older file of that name is untouched
+    return Status::NotDone;
   }
   if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));

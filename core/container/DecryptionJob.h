@@ -43,7 +43,7 @@ struct DecryptedContainer {
     Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
     Failed,   // could not be written (nothing left behind)
     Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, "中止")
-    NotDone,  // the job ended before this container
+    NotDone,  // the job ended before this container was done
   };
   std::filesystem::path container;
   Status status = Status::NotDone;
@@ -63,6 +63,9 @@ struct DecryptionResult {
   std::vector<DecryptedContainer> containers;  // in request order
   size_t doneCount = 0;
   bool stopped = false;
+  // The job stopped because the user asked it to (between containers or inside one: the
+  // container being deciphered then stays NotDone and no part of its plaintext is left).
+  bool cancelled = false;
   // The sender of the last container that named one: the main window shows these.
   std::string lastSenderName;
   std::string lastSenderMail;

@@ -60,6 +60,7 @@ enum class FileEnd {
   Skipped,  // refused with a message; the job goes on
   Failed,   // not written; the job goes on
   Fatal,    // the container could not be completed: the job ends
+  Cancelled,  // the user asked to stop while the body was enciphered: the job ends
 };
 
 // One run of the job over one request.
@@ -119,6 +120,7 @@ EncryptionResult JobRun::Execute() {
     EncryptedFile& file = result_.files[todo[n]];
     if (ui_.CancelRequested()) {
       result_.ended = true;
+      result_.cancelled = true;
       break;
     }
     const std::filesystem::path& input = file.input;
@@ -178,7 +180,12 @@ EncryptionResult JobRun::Execute() {
         result_.ended = true;
         // The input list is given up: nothing more is encrypted and nothing is wiped.
         return result_;
+      case FileEnd::Cancelled:
+        result_.ended = true;
+        result_.cancelled = true;
+        break;
     }
+    if (result_.cancelled) break;
     if (showRange) progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
   }
 
@@ -358,9 +365,15 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     return FileEnd::Skipped;
   }
   uint64_t bodyLength = 0;
+  bool cancelled = false;
   {
     const CBodyChunks chunks(cipher_, progress_, static_cast<uint64_t>(st.st_size), pending);
     bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
+    cancelled = chunks.Cancelled();
+  }
+  if (cancelled) {
+    pending.Discard();  // the input was only read; an older container of that name stays
+    return FileEnd::Cancelled;
   }
   if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));

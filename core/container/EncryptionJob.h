@@ -87,6 +87,9 @@ struct EncryptionResult {
   // The job ended early: no recipient, a refused history question, "中止", a cancel request,
   // or a container that could not be completed because of a recipient key or the provider.
   bool ended = false;
+  // The job ended because the user asked to stop it (between files or inside one: the file
+  // being enciphered then stays NotDone and its staged container is removed).
+  bool cancelled = false;
   uint8_t formatFlags = 0;
   bool historyDropped = false;  // history was asked for but the user is not an addressee
 };

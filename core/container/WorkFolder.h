@@ -43,7 +43,6 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/files/FolderCollector.h"
 
 namespace sorvane {
 
@@ -70,6 +69,9 @@ struct WorkFolderReport {
     Stopped,          // the walk or the job was stopped, or a job ended early
   };
   Outcome outcome = Outcome::NotNeeded;
+  // Stopped because the user asked to (during the walk, between files or inside a file: a file
+  // cut off keeps its plaintext or its container as it was, and nothing half-written stays).
+  bool cancelled = false;
   size_t collected = 0;  // files found in the folder
   std::vector<std::filesystem::path> unreadableFolders;
 
@@ -131,9 +133,6 @@ class CWorkFolder {
   bool Processing() const { return processing_; }
   const WorkFolderSetup& Setup() const { return setup_; }
 
-  // Called after each entry of a folder walk (the desktop program keeps its window alive).
-  void SetKeepAlive(CFolderCollector::KeepAlive keepAlive) { keepAlive_ = std::move(keepAlive); }
-
  private:
   WorkFolderReport Encrypt();
   WorkFolderReport Decrypt();
@@ -150,7 +149,6 @@ class CWorkFolder {
   WorkFolderSetup setup_;
   SaveSettings saveSettings_;
   ISenderDirectory* senders_;
-  CFolderCollector::KeepAlive keepAlive_;
   std::vector<uint8_t> publicImage_;
   SecureBuffer privateImage_;
   bool decrypted_ = false;

@@ -600,5 +600,42 @@ TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
   EXPECT_EQ(result.containers[0].senderMail, Alice().mail);
 }
 
+// A cancel request while a large body is deciphered stops the job after that chunk, at the
+// first, a middle and the last chunk alike: no part of the plaintext stays, an older file of
+// that name and the container are unchanged, and the containers after it are not started.
+TEST_F(DecryptionJobTest, ACancelInsideAContainerStopsAfterThatChunkAndLeavesNothingBehind) {
+  const std::vector<uint8_t> body = PatternBytes(3 * CStreamCipher::kWorkBufferSize + 428000, 43);
+  const auto large = WriteInput("src/big.bin", body);
+  const auto small = WriteInput("src/small.bin", PatternBytes(100, 44));
+  EncryptionRequest request = RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  request.destinationFolder = OutFolder("box");
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  const std::vector<std::filesystem::path> containers = {dir_ / "box" / "big.bin.zqf", dir_ / "box" / "small.bin.zqf"};
+  const std::vector<uint8_t> containerBefore = ReadAll(containers[0]);
+
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("cancel at chunk " + std::to_string(chunk));
+    const auto out = OutFolder("out" + std::to_string(chunk));
+    WriteAll(out / "big.bin", {7, 7});
+    DecryptionRequest back = RequestAs(Bob(), containers);
+    back.destinationFolder = out;
+    back.overwriteAll = true;
+    ScriptedJobUserInterface ui;
+    ui.cancelAtChunk = chunk;
+    CDecryptionJob job(ui);
+    const DecryptionResult result = job.Run(back);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.doneCount, 0u);
+    EXPECT_EQ(result.containers[0].status, Status::NotDone);
+    EXPECT_EQ(result.containers[1].status, Status::NotDone);
+    EXPECT_EQ(ui.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadAll(out / "big.bin"), (std::vector<uint8_t>{7, 7}));
+    EXPECT_TRUE(ReadAll(containers[0]) == containerBefore);
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::test

@@ -9,6 +9,7 @@
 #include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
+#include "core/crypto/StreamCipher.h"
 #include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyFiles.h"
 #include "platform/FileProbe.h"
@@ -494,6 +495,39 @@ TEST_F(EncryptionJobTest, WorkFolderKindUsesKeysInMemoryAndAsksNothing) {
   DecryptionRequest decrypt = RequestAs(Alice(), {dir_ / "work.txt.zqf"});
   ASSERT_EQ(Decrypt(decrypt).doneCount, 1u);
   EXPECT_EQ(ReadAll(input), PatternBytes(200, 24));
+}
+
+// A body of four chunks (three whole ones and a partial last one).
+constexpr size_t kFourChunks = 3 * CStreamCipher::kWorkBufferSize + 428000;
+
+// A cancel request while a large file is enciphered stops the job after that chunk, at the
+// first, a middle and the last chunk alike: the staged container goes, the older container of
+// that name and the input stay as they were, and the files after it are not started.
+TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingBehind) {
+  const std::vector<uint8_t> body = PatternBytes(kFourChunks, 40);
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("cancel at chunk " + std::to_string(chunk));
+    TempDir folder;
+    WriteAll(folder / "big.bin", body);
+    WriteAll(folder / "big.bin.zqf", {9, 9, 9});
+    WriteAll(folder / "next.txt", {1, 2});
+    ScriptedJobUserInterface ui;
+    ui.choiceAnswers = {0};  // "はい": overwrite the older container
+    ui.cancelAtChunk = chunk;
+    CEncryptionJob job(ui);
+    const EncryptionResult result =
+        job.Run(RequestFrom(Alice(), {folder / "big.bin", folder / "next.txt"}, {Alice().publicKey}));
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.encryptedCount, 0u);
+    EXPECT_EQ(result.files[0].status, Status::NotDone);
+    EXPECT_EQ(result.files[1].status, Status::NotDone);
+    EXPECT_EQ(ui.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"big.bin", "big.bin.zqf", "next.txt"}));
+    EXPECT_EQ(ReadAll(folder / "big.bin.zqf"), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_TRUE(ReadAll(folder / "big.bin") == body);
+  }
 }
 
 }  // namespace
