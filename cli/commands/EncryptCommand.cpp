@@ -213,7 +213,6 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   if (!CollectInputs(context, parser.Positional(), inputs)) return kExitFailure;
 
   EncryptionRequest request;
-  request.kind = EncryptionKind::Dialog;
   request.promptsOn = true;
   request.inputs = inputs.files;
   for (const ResolvedRecipient& r : recipients) request.recipients.push_back(RecipientKey::FromFile(r.keyFile));

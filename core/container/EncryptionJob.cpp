@@ -108,9 +108,7 @@ EncryptionResult JobRun::Execute() {
   }
   creatorToken_ = CreatorToken();
 
-  const EncryptionKind kind = request_.kind;
-  const bool workFolder = kind == EncryptionKind::WorkFolder;
-  const bool showRange = kind != EncryptionKind::KeyChain && kind != EncryptionKind::MakerSupport && !workFolder;
+  const bool showRange = request_.showFileCount;
   const size_t total = todo.size();
   progress_.SetFileCount(total);
   if (showRange) progress_.At(0, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
@@ -124,7 +122,7 @@ EncryptionResult JobRun::Execute() {
       break;
     }
     const std::filesystem::path& input = file.input;
-    if (!workFolder) {
+    if (request_.screenInputs) {
       if (IsContainerFile(input)) {
         ui_.Warn(TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
         file.status = Status::Skipped;
@@ -142,7 +140,7 @@ EncryptionResult JobRun::Execute() {
       }
     }
     file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
-    if (!workFolder && PathExists(file.output)) {
+    if (request_.askOverwrite && PathExists(file.output)) {
       if (IsReadOnly(file.output)) {
         ui_.Warn(TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
         file.status = Status::Skipped;
@@ -221,14 +219,15 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
   flags_ = request_.recordHistory ? format_flag::kHistory : 0;
   bool anyAuthKey = false;
   for (const RecipientKey& r : recipients_) anyAuthKey = anyAuthKey || r.IsAuthKey();
-  if (request_.kind == EncryptionKind::MakerSupport || anyAuthKey) flags_ |= format_flag::kSenderIdentity;
+  if (request_.recipientSource == RecipientSource::MakerSupportKey || anyAuthKey)
+    flags_ |= format_flag::kSenderIdentity;
   if (request_.recordHistory && !BuildAddresseeTable()) return false;
   result_.formatFlags = flags_;
   return true;
 }
 
 bool JobRun::CollectRecipients() {
-  if (request_.kind == EncryptionKind::FileList) {
+  if (request_.recipientSource == RecipientSource::SelfAuthKey) {
     const bool present = request_.recipients.size() == 1 &&
                          (request_.recipients[0].InMemory() || PathExists(request_.recipients[0].file));
     if (!present) {
@@ -245,12 +244,8 @@ bool JobRun::CollectRecipients() {
     }
     recipients_.push_back(r);
   }
-  if (recipients_.empty()) {
-    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
-    return false;
-  }
-  if (recipients_.size() > static_cast<size_t>(CSlotTable::kMaxCount)) {
-    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
+  if (const std::optional<std::string> problem = RecipientCountProblem(recipients_.size())) {
+    ui_.Error(*problem);
     return false;
   }
   return true;
@@ -466,12 +461,11 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
 }
 
 void JobRun::AfterJob() {
-  const bool workFolder = request_.kind == EncryptionKind::WorkFolder;
   if (result_.encryptedCount == 0) return;
-  if (!workFolder)
+  if (request_.reportCount)
     ui_.Inform(TrFormat(TextId::EncryptSucceededCount, static_cast<int>(result_.encryptedCount)));
   if (!request_.deletePlaintexts) return;
-  if (!workFolder) {
+  if (!request_.wipeWithoutAsking) {
     if (!request_.promptsOn) return;
     if (!ui_.AskYesNo(TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount)))) return;
   }
@@ -483,6 +477,13 @@ void JobRun::AfterJob() {
 }
 
 }  // namespace
+
+std::optional<std::string> RecipientCountProblem(size_t count) {
+  if (count == 0) return Tr(TextId::EncryptNoValidKeyFile);
+  if (count > static_cast<size_t>(CSlotTable::kMaxCount))
+    return TrFormat(TextId::EncryptTooManyRecipients, static_cast<int>(CSlotTable::kMaxCount));
+  return std::nullopt;
+}
 
 uint32_t RelativeLimitSeconds(int count, LimitUnit unit) {
   if (count < 1 || count > 99) return 0;
@@ -504,6 +505,17 @@ std::optional<uint32_t> DeadlineLimitSeconds(std::time_t deadline, std::time_t n
   const uint64_t seconds = static_cast<uint64_t>(deadline - now);
   if (seconds > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<uint32_t>(seconds);
+}
+
+EncryptionRequest EncryptionRequest::Unattended() {
+  EncryptionRequest request;
+  request.promptsOn = false;
+  request.askOverwrite = false;
+  request.screenInputs = false;
+  request.showFileCount = false;
+  request.reportCount = false;
+  request.wipeWithoutAsking = true;
+  return request;
 }
 
 CEncryptionJob::CEncryptionJob(IUserInterface& ui, IAddresseeSource* addressees)

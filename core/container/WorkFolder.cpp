@@ -263,9 +263,7 @@ WorkFolderReport CWorkFolder::Encrypt() {
     report.outcome = Outcome::KeysUnavailable;
     return report;
   }
-  EncryptionRequest request;
-  request.kind = EncryptionKind::WorkFolder;
-  request.promptsOn = false;
+  EncryptionRequest request = EncryptionRequest::Unattended();
   request.inputs = files;
   request.recipients.push_back(RecipientKey::FromImage(setup_.publicKey, publicImage_));
   request.ownPublicKey = setup_.publicKey;

@@ -9,6 +9,7 @@
 #include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
+#include "core/crypto/SlotTable.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyFiles.h"
@@ -391,11 +392,22 @@ TEST_F(EncryptionJobTest, MissingKeyFilesAreDroppedOrEndTheJob) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
 
   EncryptionRequest fileList = RequestFrom(Alice(), {input}, {dir_ / "Alice))Alice-auth.vpub"});
-  fileList.kind = EncryptionKind::FileList;
+  fileList.recipientSource = RecipientSource::SelfAuthKey;
   result = Encrypt(fileList);
   EXPECT_TRUE(result.ended);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptSelfAuthKeyMissing)));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
+}
+
+// None and too many recipients end the job with different texts; a full slot table is fine.
+TEST(RecipientCount, NoneAndTooManyRecipientsHaveTheirOwnMessages) {
+  const size_t most = static_cast<size_t>(CSlotTable::kMaxCount);
+  const std::string none = Tr(TextId::EncryptNoValidKeyFile);
+  const std::string tooMany = TrFormat(TextId::EncryptTooManyRecipients, 16777215);
+  const std::vector<std::pair<size_t, std::optional<std::string>>> cases = {
+      {0, none}, {1, std::nullopt}, {most, std::nullopt}, {most + 1, tooMany}, {most + 1000, tooMany}};
+  for (const auto& [count, problem] : cases) EXPECT_EQ(RecipientCountProblem(count), problem) << count;
+  EXPECT_NE(tooMany, none);
 }
 
 TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer) {
@@ -457,7 +469,7 @@ TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
   // Carol's key stands in for the built-in support key.
   const auto input = WriteInput("log.txt", PatternBytes(77, 23));
   EncryptionRequest request = RequestFrom(Alice(), {input}, {});
-  request.kind = EncryptionKind::MakerSupport;
+  request.recipientSource = RecipientSource::MakerSupportKey;
   request.recipients.push_back(RecipientKey::FromImage("quillmark_cl.vpub", ReadAll(Carol().publicKey)));
   const EncryptionResult result = Encrypt(request);
   ASSERT_EQ(result.encryptedCount, 1u);
@@ -473,10 +485,33 @@ TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
   EXPECT_EQ(opened.lastSenderName, "Alice");
 }
 
-TEST_F(EncryptionJobTest, WorkFolderKindUsesKeysInMemoryAndAsksNothing) {
+// What the progress and the end of the job show follows the request's choices (a recipient
+// list and the maker hand-over leave out the file count, the work folder both).
+TEST_F(EncryptionJobTest, FileCountAndSuccessReportAreChoicesOfTheRequest) {
+  struct Case {
+    bool showFileCount;
+    bool reportCount;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.showFileCount) + std::to_string(c.reportCount));
+    TempDir folder;
+    WriteAll(folder / "a.txt", PatternBytes(10, 30));
+    EncryptionRequest request = RequestFrom(Alice(), {folder / "a.txt"}, {Alice().publicKey});
+    request.showFileCount = c.showFileCount;
+    request.reportCount = c.reportCount;
+    RecordingUserInterface ui;
+    CEncryptionJob job(ui);
+    ASSERT_EQ(job.Run(request).encryptedCount, 1u);
+    EXPECT_EQ(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFileCount, 1, 1)), c.showFileCount);
+    EXPECT_TRUE(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFile, "a.txt")));
+    EXPECT_EQ(ui.MessageTexts(), c.reportCount ? std::vector<std::string>{TrFormat(TextId::EncryptSucceededCount, 1)}
+                                               : std::vector<std::string>{});
+  }
+}
+
+TEST_F(EncryptionJobTest, UnattendedRunUsesKeysInMemoryAndAsksNothing) {
   const auto input = WriteInput("work.txt", PatternBytes(200, 24));
-  EncryptionRequest request;
-  request.kind = EncryptionKind::WorkFolder;
+  EncryptionRequest request = EncryptionRequest::Unattended();
   request.inputs = {input};
   request.ownPublicKeyImage = ReadAll(Alice().publicKey);
   const std::vector<uint8_t> privateImage = ReadAll(Alice().privateKey);
