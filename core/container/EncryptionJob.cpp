@@ -78,7 +78,11 @@ class JobRun {
   FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output);
   FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
                          const SecureBuffer& sessionKey);
-  bool LoadOwnKeys();
+  // Reads the user's key files (or takes the images given) at the first call; every container
+  // and the addressee table of the job use these images.
+  void ReadOwnKeys();
+  // The own keys are usable; otherwise tells the user why (each time it is asked).
+  bool OwnKeysUsable();
   bool LoadRecipientMaterial();
   void AfterJob();
 
@@ -94,6 +98,8 @@ class JobRun {
   std::vector<AddresseeEntry> addresseeTable_;
   uint8_t flags_ = 0;
   OwnKeys own_;
+  bool ownRead_ = false;
+  std::string ownProblem_;  // why the own keys cannot be used; empty when they can
   uint32_t creatorToken_ = 0;
   CStreamCipher cipher_;
 };
@@ -259,12 +265,8 @@ bool JobRun::BuildAddresseeTable() {
   if (externalAddressees_ != nullptr) {
     own = history.BuildAddressees(keyFiles, *externalAddressees_);
   } else {
-    OwnKeys keys;
-    keys.publicKeyFile = request_.ownPublicKeyImage;
-    keys.privateKeyFile = request_.ownPrivateKeyImage;
-    if (keys.publicKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPublicKey, keys.publicKeyFile);
-    if (keys.privateKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPrivateKey, keys.privateKeyFile);
-    CKeyFileAddressees source(keys, request_.ownName, request_.ownMail, ui_);
+    ReadOwnKeys();
+    CKeyFileAddressees source(own_, request_.ownName, request_.ownMail, ui_);
     own = history.BuildAddressees(keyFiles, source);
   }
   addresseeTable_ = history.Addressees();
@@ -276,31 +278,41 @@ bool JobRun::BuildAddresseeTable() {
   return true;
 }
 
-bool JobRun::LoadOwnKeys() {
-  own_ = OwnKeys{};
+void JobRun::ReadOwnKeys() {
+  if (ownRead_) return;
+  ownRead_ = true;
   own_.publicKeyPath = request_.ownPublicKey;
   own_.privateKeyPath = request_.ownPrivateKey;
-  if (!request_.ownPrivateKeyImage.empty()) {
+  bool privateRead = true, publicRead = true;
+  if (!request_.ownPrivateKeyImage.empty())
     own_.privateKeyFile = request_.ownPrivateKeyImage;
-  } else if (!OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
-    return false;
-  }
-  if (!request_.ownPublicKeyImage.empty()) {
+  else
+    privateRead = OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile);
+  if (!request_.ownPublicKeyImage.empty())
     own_.publicKeyFile = request_.ownPublicKeyImage;
-  } else if (!OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
-    return false;
-  }
-  if (!own_.IdentityDigest() || PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty()) {
-    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
-    return false;
-  }
-  if (!IsPublicKeyFileImage(own_.publicKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
-    return false;
-  }
-  return true;
+  else
+    publicRead = OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile);
+
+  const std::string privateProblem =
+      TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str());
+  const std::string publicProblem =
+      TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str());
+  if (!privateRead)
+    ownProblem_ = privateProblem;
+  else if (!publicRead)
+    ownProblem_ = publicProblem;
+  else if (!own_.IdentityDigest() ||
+           PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty())
+    ownProblem_ = privateProblem;
+  else if (!IsPublicKeyFileImage(own_.publicKeyFile))
+    ownProblem_ = publicProblem;
+}
+
+bool JobRun::OwnKeysUsable() {
+  ReadOwnKeys();
+  if (ownProblem_.empty()) return true;
+  ui_.Error(ownProblem_);
+  return false;
 }
 
 bool JobRun::LoadRecipientMaterial() {
@@ -340,7 +352,7 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     ui_.Error(TrFormat(TextId::EncryptFileTooLarge, PathText(input).c_str()));
     return FileEnd::Skipped;
   }
-  if (!LoadOwnKeys()) return FileEnd::Skipped;
+  if (!OwnKeysUsable()) return FileEnd::Skipped;
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
   if (!in) {

@@ -532,6 +532,32 @@ TEST_F(EncryptionJobTest, UnattendedRunUsesKeysInMemoryAndAsksNothing) {
   EXPECT_EQ(ReadAll(input), PatternBytes(200, 24));
 }
 
+// The user's key files are read once per job: when they are swapped for another user's keys
+// after the first file, the later files are still made with the keys read first.
+TEST_F(EncryptionJobTest, OwnKeysAreReadOncePerJob) {
+  const auto keys = dir_ / "keys";
+  std::filesystem::create_directories(keys);
+  User alice = Alice();
+  alice.publicKey = keys / "Alice.vpub";
+  alice.privateKey = keys / "AlicePrivate.vpri";
+  std::filesystem::copy_file(Alice().publicKey, alice.publicKey);
+  std::filesystem::copy_file(Alice().privateKey, alice.privateKey);
+  const auto first = WriteInput("first.txt", PatternBytes(50, 31));
+  const auto second = WriteInput("second.txt", PatternBytes(60, 32));
+  ui_.onProgress = [&](const std::string& status) {
+    if (status != TrFormat(TextId::EncryptingFile, "second.txt")) return;
+    const auto replace = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(Bob().publicKey, alice.publicKey, replace);
+    std::filesystem::copy_file(Bob().privateKey, alice.privateKey, replace);
+  };
+  const EncryptionResult result = Encrypt(RequestFrom(alice, {first, second}, {Alice().publicKey}));
+  ASSERT_EQ(result.encryptedCount, 2u);
+  EXPECT_EQ(ReadAll(alice.privateKey), ReadAll(Bob().privateKey)) << "the keys were not swapped";
+  const KeyIdentityDigest aliceDigest = *KeyIdentityDigest::FromPrivateKeyFile(Alice().privateKey);
+  EXPECT_TRUE(OpenSlotAs(dir_ / "first.txt.zqf", Alice()).plain.SenderDigest() == aliceDigest);
+  EXPECT_TRUE(OpenSlotAs(dir_ / "second.txt.zqf", Alice()).plain.SenderDigest() == aliceDigest);
+}
+
 // A body of four chunks (three whole ones and a partial last one).
 constexpr size_t kFourChunks = 3 * CStreamCipher::kWorkBufferSize + 428000;
 
