@@ -57,6 +57,11 @@ struct DecryptedContainer {
   std::string senderMail;
   bool historyRecorded = false;
   bool senderUpdated = false;
+  // Why the container was skipped, failed, stopped the job or was not done: the catalogue text
+  // the user was shown for it, or for the end of the job (OperationCancelled when the user ended
+  // it), or the reason when nothing was shown (a silenced read-only notice, DecryptNoOutputChosen,
+  // DecryptNotOverwritten). Empty for a decrypted container.
+  std::string reason;
 };
 
 struct DecryptionResult {

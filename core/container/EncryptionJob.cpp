@@ -15,6 +15,7 @@
 #include "core/container/CreatorToken.h"
 #include "core/container/JobProgress.h"
 #include "core/container/KeyFileAddressees.h"
+#include "core/container/MessageTrail.h"
 #include "core/keystore/KeyTag.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
@@ -67,7 +68,7 @@ enum class FileEnd {
 class JobRun {
  public:
   JobRun(IUserInterface& ui, IAddresseeSource* addressees, const EncryptionRequest& request)
-      : ui_(ui), externalAddressees_(addressees), request_(request), progress_(ui) {}
+      : trail_(ui), ui_(trail_), externalAddressees_(addressees), request_(request), progress_(trail_) {}
 
   EncryptionResult Execute();
 
@@ -84,8 +85,13 @@ class JobRun {
   // The own keys are usable; otherwise tells the user why (each time it is asked).
   bool OwnKeysUsable();
   bool LoadRecipientMaterial();
+  // Shows a refusal and skips the file with it.
+  void Refuse(EncryptedFile& file, const std::string& text);
+  // The files the job did not come to get the reason it ended.
+  void EndJob(const std::string& reason);
   void AfterJob();
 
+  CMessageTrail trail_;  // every report goes through it: a file's reason is the last one shown
   IUserInterface& ui_;
   IAddresseeSource* externalAddressees_;
   const EncryptionRequest& request_;
@@ -105,11 +111,16 @@ class JobRun {
 };
 
 EncryptionResult JobRun::Execute() {
-  for (const std::filesystem::path& input : request_.inputs) result_.files.push_back(EncryptedFile{input, {}, Status::NotDone, false});
+  for (const std::filesystem::path& input : request_.inputs) {
+    EncryptedFile file;
+    file.input = input;
+    result_.files.push_back(file);
+  }
 
   std::vector<size_t> todo;
   if (!Prepare(todo)) {
-    result_.ended = true;
+    // A refused history question shows nothing more: the user ended the job.
+    EndJob(trail_.Last().empty() ? std::string(Tr(TextId::OperationCancelled)) : trail_.Last());
     return result_;
   }
   creatorToken_ = CreatorToken();
@@ -122,39 +133,36 @@ EncryptionResult JobRun::Execute() {
 
   for (size_t n = 0; n < total; ++n) {
     EncryptedFile& file = result_.files[todo[n]];
+    trail_.Clear();
     if (ui_.CancelRequested()) {
-      result_.ended = true;
       result_.cancelled = true;
       break;
     }
     const std::filesystem::path& input = file.input;
     if (request_.screenInputs) {
       if (IsContainerFile(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
         continue;
       }
       if (IsPrivateKeyFile(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptPrivateKeyFile, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptPrivateKeyFile, PathText(input).c_str()));
         continue;
       }
       if (IsHeldOpenByOtherProgram(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptFileInUse, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptFileInUse, PathText(input).c_str()));
         continue;
       }
     }
     file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
     if (request_.askOverwrite && PathExists(file.output)) {
       if (IsReadOnly(file.output)) {
-        ui_.Warn(TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
         continue;
       }
       const COverwriteQuestion::Answer answer = overwrite.Ask(file.output.filename().string());
       if (answer == COverwriteQuestion::Answer::Skip) {
         file.status = Status::Skipped;
+        file.reason = Tr(TextId::EncryptNotOverwritten);
         continue;
       }
       if (answer == COverwriteQuestion::Answer::Stop) {
@@ -175,17 +183,19 @@ EncryptionResult JobRun::Execute() {
         break;
       case FileEnd::Skipped:
         file.status = Status::Skipped;
+        file.reason = trail_.Last();
         break;
       case FileEnd::Failed:
         file.status = Status::Failed;
+        file.reason = trail_.Last();
         break;
       case FileEnd::Fatal:
         file.status = Status::Failed;
-        result_.ended = true;
+        file.reason = trail_.Last();
         // The input list is given up: nothing more is encrypted and nothing is wiped.
+        EndJob(file.reason);
         return result_;
       case FileEnd::Cancelled:
-        result_.ended = true;
         result_.cancelled = true;
         break;
     }
@@ -193,8 +203,22 @@ EncryptionResult JobRun::Execute() {
     if (showRange) progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
   }
 
+  if (result_.cancelled || result_.ended) EndJob(Tr(TextId::OperationCancelled));
   AfterJob();
   return result_;
+}
+
+void JobRun::Refuse(EncryptedFile& file, const std::string& text) {
+  ui_.Warn(text);
+  file.status = Status::Skipped;
+  file.reason = text;
+}
+
+void JobRun::EndJob(const std::string& reason) {
+  result_.ended = true;
+  for (EncryptedFile& file : result_.files) {
+    if (file.status == Status::NotDone && file.reason.empty()) file.reason = reason;
+  }
 }
 
 bool JobRun::Prepare(std::vector<size_t>& todo) {
@@ -206,10 +230,14 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
     const bool hide = IsHiddenName(input);
     links = links || link;
     hidden = hidden || hide;
-    if (link || hide)
+    if (link || hide) {
       result_.files[i].status = Status::Excluded;
-    else
+      result_.files[i].reason = Tr(link && hide ? TextId::EncryptExcludedHiddenAndLinks
+                                   : link       ? TextId::EncryptExcludedLinks
+                                                : TextId::EncryptExcludedHidden);
+    } else {
       todo.push_back(i);
+    }
   }
   if (links && hidden)
     ui_.Inform(Tr(TextId::EncryptExcludedHiddenAndLinks));
@@ -271,7 +299,10 @@ bool JobRun::BuildAddresseeTable() {
   }
   addresseeTable_ = history.Addressees();
   if (own >= 0) return true;
-  if (request_.promptsOn && !ui_.AskYesNo(Tr(TextId::EncryptHistoryWithoutCreator))) return false;
+  if (request_.promptsOn && !ui_.AskYesNo(Tr(TextId::EncryptHistoryWithoutCreator))) {
+    trail_.Clear();  // the user ended the job; what was shown before is no reason
+    return false;
+  }
   flags_ = static_cast<uint8_t>(flags_ & ~format_flag::kHistory);
   result_.historyDropped = true;
   addresseeTable_.clear();

@@ -102,6 +102,10 @@ struct EncryptedFile {
   std::filesystem::path output;  // the container's path (set once it is known)
   Status status = Status::NotDone;
   bool wiped = false;            // the plaintext was wiped after the job
+  // Why the file was excluded, skipped, failed or not done: the catalogue text the user was
+  // shown for it, or for the end of the job (OperationCancelled when the user ended it), or the
+  // reason when nothing was shown (EncryptNotOverwritten). Empty for an encrypted file.
+  std::string reason;
 };
 
 struct EncryptionResult {

@@ -84,6 +84,9 @@ TEST_F(DecryptionJobTest, EitherAuthKeyRecipientOpensAndAnImpostorIsStopped) {
   EXPECT_EQ(result.containers[0].status, Status::Stopped);
   EXPECT_EQ(result.containers[1].status, Status::NotDone);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::DecryptImpersonation)));
+  // Both results say why: the stop itself, and the stop that ended the job before the second.
+  EXPECT_EQ(result.containers[0].reason, Tr(TextId::DecryptImpersonation));
+  EXPECT_EQ(result.containers[1].reason, Tr(TextId::DecryptImpersonation));
   EXPECT_TRUE(FolderNames(out).empty());
   EXPECT_EQ(ReadAll(container), sealed);
 }
@@ -301,6 +304,7 @@ TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
     const DecryptionResult result = DecryptInto(Alice(), container, out);
     EXPECT_EQ(result.containers[0].status, Status::Skipped) << c.what;
     EXPECT_EQ(ui_.messages.back().text, Tr(c.message)) << c.what;
+    EXPECT_EQ(result.containers[0].reason, Tr(c.message)) << c.what;
     EXPECT_EQ(ReadAll(container), bytes) << c.what;
     EXPECT_TRUE(FolderNames(out).empty()) << c.what;
   }
@@ -376,6 +380,10 @@ TEST_F(DecryptionJobTest, ReadOnlyContainersAreSkippedAndTheNoticeCanBeSilenced)
   EXPECT_EQ(result.containers[2].status, Status::Done);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text, TrFormat(TextId::DecryptContainerReadOnly, "a.txt.zqf"));
+  // The silenced notice is still the reason the second container was skipped.
+  EXPECT_EQ(result.containers[0].reason, TrFormat(TextId::DecryptContainerReadOnly, "a.txt.zqf"));
+  EXPECT_EQ(result.containers[1].reason, TrFormat(TextId::DecryptContainerReadOnly, "b.txt.zqf"));
+  EXPECT_EQ(result.containers[2].reason, "");
   EXPECT_EQ(FolderNames(dir_ / "out"), std::vector<std::string>{"c.txt"});
   ASSERT_TRUE(ClearReadOnlyAttribute(a));
   EXPECT_FALSE(IsReadOnly(a));
@@ -390,6 +398,7 @@ TEST_F(DecryptionJobTest, SaveDialogChoosesTheOutput) {
   const DecryptionResult result = Decrypt(request);
   EXPECT_EQ(result.containers[0].status, Status::Done);
   EXPECT_EQ(result.containers[1].status, Status::Skipped);
+  EXPECT_EQ(result.containers[1].reason, Tr(TextId::DecryptNoOutputChosen));
   EXPECT_EQ(ReadAll(chosen), PatternBytes(1234, 40));
   EXPECT_EQ(FolderNames(dir_ / "picked"), std::vector<std::string>{"renamed.bin"});
 }
@@ -403,13 +412,17 @@ TEST_F(DecryptionJobTest, ExistingOutputsAreProtected) {
   DecryptionRequest request = RequestAs(Alice(), {container});
   request.destinationFolder = out;
   ui_.yesNoAnswers = {false};
-  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  const DecryptionResult declined = Decrypt(request);
+  EXPECT_EQ(declined.containers[0].status, Status::Skipped);
+  EXPECT_EQ(declined.containers[0].reason, Tr(TextId::DecryptNotOverwritten));
   EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptOverwriteQuestion, "keep.txt"));
   EXPECT_EQ(ReadAll(out / "keep.txt"), mine);
 
   ASSERT_TRUE(SetReadOnlyAttribute(out / "keep.txt"));
-  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  const DecryptionResult readOnly = Decrypt(request);
+  EXPECT_EQ(readOnly.containers[0].status, Status::Skipped);
   EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::OutputReadOnly, (out / "keep.txt").c_str()));
+  EXPECT_EQ(readOnly.containers[0].reason, ui_.messages.back().text);
   ASSERT_TRUE(ClearReadOnlyAttribute(out / "keep.txt"));
 
   ui_.yesNoAnswers = {true};

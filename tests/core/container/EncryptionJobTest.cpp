@@ -389,6 +389,7 @@ TEST_F(EncryptionJobTest, MissingKeyFilesAreDroppedOrEndTheJob) {
   result = Encrypt(RequestFrom(Alice(), {input}, {missing}));
   EXPECT_TRUE(result.ended);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptNoValidKeyFile)));
+  EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptNoValidKeyFile));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
 
   EncryptionRequest fileList = RequestFrom(Alice(), {input}, {dir_ / "Alice))Alice-auth.vpub"});
@@ -421,6 +422,9 @@ TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer)
   EXPECT_EQ(result.files[0].status, Status::Failed);
   EXPECT_EQ(result.files[1].status, Status::NotDone);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptUseCorrectPublicKey)));
+  // The failure is the reason of the file it happened at and of the files not come to.
+  EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptUseCorrectPublicKey));
+  EXPECT_EQ(result.files[1].reason, Tr(TextId::EncryptUseCorrectPublicKey));
   EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.txt", "2.txt", foreign.filename().string()}));
 }
 
@@ -530,6 +534,45 @@ TEST_F(EncryptionJobTest, UnattendedRunUsesKeysInMemoryAndAsksNothing) {
   DecryptionRequest decrypt = RequestAs(Alice(), {dir_ / "work.txt.zqf"});
   ASSERT_EQ(Decrypt(decrypt).doneCount, 1u);
   EXPECT_EQ(ReadAll(input), PatternBytes(200, 24));
+}
+
+// Each file's result carries the text that says why it was not encrypted: the message shown
+// for it, or the reason when nothing was shown (a declined overwrite, the end of the job).
+TEST_F(EncryptionJobTest, EachFileSaysWhyItWasNotEncrypted) {
+  const auto link = WriteInput("shortcut.lnk", {1});
+  const auto container = WriteInput("old.txt.zqf", {2});
+  const auto privateKey = WriteInput("mine.vpri", {3});
+  const auto kept = WriteInput("kept.txt", {4});
+  WriteInput("kept.txt.zqf", {5});
+  const auto done = WriteInput("done.txt", {6});
+  const auto stop = WriteInput("stop.txt", {7});
+  WriteInput("stop.txt.zqf", {8});
+  const auto after = WriteInput("after.txt", {9});
+  ui_.choiceAnswers = {1, 3};  // "いいえ" for kept.txt, "中止" at stop.txt
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {link, container, privateKey, kept, done, stop, after}, {Alice().publicKey}));
+
+  struct Expected {
+    Status status;
+    std::string reason;
+  };
+  const std::vector<Expected> expected = {
+      {Status::Excluded, Tr(TextId::EncryptExcludedLinks)},
+      {Status::Skipped, TrFormat(TextId::EncryptAlreadyEncrypted, container.c_str())},
+      {Status::Skipped, TrFormat(TextId::EncryptPrivateKeyFile, privateKey.c_str())},
+      {Status::Skipped, Tr(TextId::EncryptNotOverwritten)},
+      {Status::Encrypted, ""},
+      {Status::NotDone, Tr(TextId::OperationCancelled)},
+      {Status::NotDone, Tr(TextId::OperationCancelled)},
+  };
+  ASSERT_EQ(result.files.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(result.files[i].input.filename().string());
+    EXPECT_EQ(result.files[i].status, expected[i].status);
+    EXPECT_EQ(result.files[i].reason, expected[i].reason);
+  }
+  // The refusals are the texts the user was shown.
+  for (size_t i : {1, 2}) EXPECT_TRUE(Contains(ui_.MessageTexts(), expected[i].reason));
 }
 
 // The user's key files are read once per job: when they are swapped for another user's keys
