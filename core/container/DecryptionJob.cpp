@@ -50,9 +50,15 @@ struct BodySource {
 
 class DecryptRun {
  public:
-  DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request, bool& keepStoredNames)
-      : trail_(ui), ui_(trail_), senders_(senders), request_(request), keepStoredNames_(keepStoredNames),
-        overwrite_(trail_, TextId::DecryptOverwriteQuestion, request.containers.size() > 1), progress_(trail_) {
+  DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request,
+             bool& keepStoredNames)
+      : trail_(ui),
+        ui_(trail_),
+        senders_(senders),
+        request_(request),
+        keepStoredNames_(keepStoredNames),
+        overwrite_(trail_, TextId::DecryptOverwriteQuestion, request.containers.size() > 1),
+        progress_(trail_) {
     overwrite_.SetOverwriteAll(request.overwriteAll);
   }
 
@@ -241,7 +247,8 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   return Status::Done;
 }
 
-Status DecryptRun::ChooseOutput(DecryptedContainer& item, const std::optional<std::string>& storedName,
+Status DecryptRun::ChooseOutput(DecryptedContainer& item,
+                                const std::optional<std::string>& storedName,
                                 std::filesystem::path& target) {
   const std::filesystem::path& container = item.container;
   std::optional<std::string> name;

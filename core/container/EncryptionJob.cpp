@@ -58,9 +58,9 @@ std::string PathText(const std::filesystem::path& path) { return path.string(); 
 // How one file ended.
 enum class FileEnd {
   Encrypted,
-  Skipped,  // refused with a message; the job goes on
-  Failed,   // not written; the job goes on
-  Fatal,    // the container could not be completed: the job ends
+  Skipped,    // refused with a message; the job goes on
+  Failed,     // not written; the job goes on
+  Fatal,      // the container could not be completed: the job ends
   Cancelled,  // the user asked to stop while the body was enciphered: the job ends
 };
 
@@ -68,7 +68,11 @@ enum class FileEnd {
 class JobRun {
  public:
   JobRun(IUserInterface& ui, IAddresseeSource* addressees, const EncryptionRequest& request)
-      : trail_(ui), ui_(trail_), externalAddressees_(addressees), request_(request), progress_(trail_) {}
+      : trail_(ui),
+        ui_(trail_),
+        externalAddressees_(addressees),
+        request_(request),
+        progress_(trail_) {}
 
   EncryptionResult Execute();
 

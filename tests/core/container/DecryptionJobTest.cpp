@@ -620,10 +620,12 @@ TEST_F(DecryptionJobTest, ACancelInsideAContainerStopsAfterThatChunkAndLeavesNot
   const std::vector<uint8_t> body = PatternBytes(3 * CStreamCipher::kWorkBufferSize + 428000, 43);
   const auto large = WriteInput("src/big.bin", body);
   const auto small = WriteInput("src/small.bin", PatternBytes(100, 44));
-  EncryptionRequest request = RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  EncryptionRequest request =
+      RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
   request.destinationFolder = OutFolder("box");
   ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
-  const std::vector<std::filesystem::path> containers = {dir_ / "box" / "big.bin.zqf", dir_ / "box" / "small.bin.zqf"};
+  const std::vector<std::filesystem::path> containers = {dir_ / "box" / "big.bin.zqf",
+                                                         dir_ / "box" / "small.bin.zqf"};
   const std::vector<uint8_t> containerBefore = ReadAll(containers[0]);
 
   for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {

@@ -405,9 +405,13 @@ TEST(RecipientCount, NoneAndTooManyRecipientsHaveTheirOwnMessages) {
   const size_t most = static_cast<size_t>(CSlotTable::kMaxCount);
   const std::string none = Tr(TextId::EncryptNoValidKeyFile);
   const std::string tooMany = TrFormat(TextId::EncryptTooManyRecipients, 16777215);
-  const std::vector<std::pair<size_t, std::optional<std::string>>> cases = {
-      {0, none}, {1, std::nullopt}, {most, std::nullopt}, {most + 1, tooMany}, {most + 1000, tooMany}};
-  for (const auto& [count, problem] : cases) EXPECT_EQ(RecipientCountProblem(count), problem) << count;
+  const std::vector<std::pair<size_t, std::optional<std::string>>> cases = {{0, none},
+                                                                            {1, std::nullopt},
+                                                                            {most, std::nullopt},
+                                                                            {most + 1, tooMany},
+                                                                            {most + 1000, tooMany}};
+  for (const auto& [count, problem] : cases)
+    EXPECT_EQ(RecipientCountProblem(count), problem) << count;
   EXPECT_NE(tooMany, none);
 }
 
@@ -496,7 +500,8 @@ TEST_F(EncryptionJobTest, FileCountAndSuccessReportAreChoicesOfTheRequest) {
     bool showFileCount;
     bool reportCount;
   };
-  for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+  for (const Case& c :
+       {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
     SCOPED_TRACE(std::to_string(c.showFileCount) + std::to_string(c.reportCount));
     TempDir folder;
     WriteAll(folder / "a.txt", PatternBytes(10, 30));
@@ -506,10 +511,12 @@ TEST_F(EncryptionJobTest, FileCountAndSuccessReportAreChoicesOfTheRequest) {
     RecordingUserInterface ui;
     CEncryptionJob job(ui);
     ASSERT_EQ(job.Run(request).encryptedCount, 1u);
-    EXPECT_EQ(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFileCount, 1, 1)), c.showFileCount);
+    EXPECT_EQ(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFileCount, 1, 1)),
+              c.showFileCount);
     EXPECT_TRUE(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFile, "a.txt")));
-    EXPECT_EQ(ui.MessageTexts(), c.reportCount ? std::vector<std::string>{TrFormat(TextId::EncryptSucceededCount, 1)}
-                                               : std::vector<std::string>{});
+    EXPECT_EQ(ui.MessageTexts(),
+              c.reportCount ? std::vector<std::string>{TrFormat(TextId::EncryptSucceededCount, 1)}
+                            : std::vector<std::string>{});
   }
 }
 
@@ -549,8 +556,8 @@ TEST_F(EncryptionJobTest, EachFileSaysWhyItWasNotEncrypted) {
   WriteInput("stop.txt.zqf", {8});
   const auto after = WriteInput("after.txt", {9});
   ui_.choiceAnswers = {1, 3};  // "いいえ" for kept.txt, "中止" at stop.txt
-  const EncryptionResult result =
-      Encrypt(RequestFrom(Alice(), {link, container, privateKey, kept, done, stop, after}, {Alice().publicKey}));
+  const EncryptionResult result = Encrypt(RequestFrom(
+      Alice(), {link, container, privateKey, kept, done, stop, after}, {Alice().publicKey}));
 
   struct Expected {
     Status status;
@@ -619,8 +626,8 @@ TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingB
     ui.choiceAnswers = {0};  // "はい": overwrite the older container
     ui.cancelAtChunk = chunk;
     CEncryptionJob job(ui);
-    const EncryptionResult result =
-        job.Run(RequestFrom(Alice(), {folder / "big.bin", folder / "next.txt"}, {Alice().publicKey}));
+    const EncryptionResult result = job.Run(
+        RequestFrom(Alice(), {folder / "big.bin", folder / "next.txt"}, {Alice().publicKey}));
 
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.ended);
@@ -628,7 +635,8 @@ TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingB
     EXPECT_EQ(result.files[0].status, Status::NotDone);
     EXPECT_EQ(result.files[1].status, Status::NotDone);
     EXPECT_EQ(ui.chunkReports, chunk) << "the cipher went on after the cancel request";
-    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"big.bin", "big.bin.zqf", "next.txt"}));
+    EXPECT_EQ(FolderNames(folder.path()),
+              (std::vector<std::string>{"big.bin", "big.bin.zqf", "next.txt"}));
     EXPECT_EQ(ReadAll(folder / "big.bin.zqf"), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_TRUE(ReadAll(folder / "big.bin") == body);
   }

@@ -440,20 +440,23 @@ TEST_P(CipherEngines, ChunkObserverStopsTheFileOperationsAfterItsChunk) {
   OnBothStreamPaths([&] {
     for (size_t stopAfter : {size_t{1}, size_t{2}, size_t{4}}) {
       for (bool withLength : {false, true}) {
-        SCOPED_TRACE("stop after chunk " + std::to_string(stopAfter) + (withLength ? ", length given" : ""));
+        SCOPED_TRACE("stop after chunk " + std::to_string(stopAfter) +
+                     (withLength ? ", length given" : ""));
         CStreamCipher cipher;
         Key(cipher);
         size_t calls = 0;
         cipher.SetChunkObserver([&](uint64_t) { return ++calls < stopAfter; });
         FileRun run(input, [&](std::FILE* in, std::FILE* out) {
-          return withLength ? cipher.CryptStreamLength(in, input.size(), out) : cipher.CryptStream(in, out);
+          return withLength ? cipher.CryptStreamLength(in, input.size(), out)
+                            : cipher.CryptStream(in, out);
         });
         const size_t stopped = std::min(stopAfter * chunk, input.size());
         EXPECT_EQ(calls, stopAfter);
         EXPECT_EQ(run.result, stopped);
         EXPECT_EQ(static_cast<size_t>(run.inputPosition), stopped) << "read beyond the stop";
         Model model(kKey);
-        EXPECT_TRUE(run.output == model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(stopped))));
+        EXPECT_TRUE(run.output ==
+                    model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(stopped))));
         EXPECT_EQ(StateOf(cipher), StateOf(model));
       }
     }
