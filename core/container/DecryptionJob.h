@@ -14,7 +14,10 @@
 // control characters), so a container can never make the job write outside the chosen
 // folder. The plaintext is written beside its final name and moved there only when the whole
 // body has been deciphered: a failure leaves no half plaintext and never destroys an existing
-// file. Memory does not grow with the file: the body streams through the cipher's buffer.
+// file. Memory does not grow with the file: the body streams through the cipher's buffer. A
+// cancel request of the interface ends the job between containers or, inside one, after the
+// chunk being deciphered; the plaintext staged for it is then removed. (A container with a
+// limit has had its counter written back by then, as for any body that fails.)
 
 #include <cstdint>
 #include <filesystem>

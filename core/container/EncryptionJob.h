@@ -20,7 +20,9 @@
 // A container is written beside its final name and moved there only when complete, so a
 // failure never leaves a partial container and never destroys an older file of that name;
 // the input file is only read. Inputs of 4 GiB or more are refused before anything is written:
-// the body length field of a container holds 32 bits.
+// the body length field of a container holds 32 bits. A cancel request of the interface ends
+// the job between files or, inside a file, after the chunk being enciphered; the container
+// staged for that file is then removed.
 
 #include <cstdint>
 #include <ctime>

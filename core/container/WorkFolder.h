@@ -15,8 +15,9 @@
 //      set; its check box sets it and the settings are saved at once) and files another
 //      program holds open for writing (the notice unless "AutoEncComplusion" is set; the same
 //      for its check box);
-//   5. run the encryption job of kind 6 for the user's own public key held in memory: no
-//      limit, no history, existing containers overwritten without a question; progress
+//   5. run an unattended encryption job (EncryptionRequest::Unattended) for the user's own
+//      public key held in memory: no limit, no history, existing containers overwritten
+//      without a question; progress
 //      "指定されたフォルダを暗号化中です(%d/%d)・・・";
 //   6. wipe the plaintext of every file whose container was completed
 //      ("ファイルを完全削除中です。しばらくお待ちください。"); a file that was not encrypted is
@@ -35,6 +36,8 @@
 // Each transition runs at most once until the opposite one has run: decrypting clears the
 // re-encrypted mark and encrypting (whatever started it) clears the decrypted mark.
 // A transition asked for while another one runs (a timer during a long walk) does nothing.
+// A cancel request of the interface stops the walk before the next entry and a job within one
+// chunk of the file it is working on; what was cut off keeps its plaintext or its container.
 
 #include <cstddef>
 #include <cstdint>
