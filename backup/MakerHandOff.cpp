@@ -79,7 +79,8 @@ std::optional<fs::path> EncryptForMaker(IUserInterface& ui, const MakerHandOffSe
   }
 
   EncryptionRequest request;
-  request.kind = EncryptionKind::MakerSupport;
+  request.recipientSource = RecipientSource::MakerSupportKey;
+  request.showFileCount = false;
   request.promptsOn = false;
   request.inputs = {file};
   request.recipients.push_back(RecipientKey::FromImage(setup.appFolder / kMakerKeyFileName,

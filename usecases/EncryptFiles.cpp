@@ -9,7 +9,6 @@ namespace sorvane::usecases {
 EncryptOutcome CEncryptFiles::Run(const EncryptOrder& order) {
   CKeyManager& keys = session_.Keys();
   EncryptionRequest request;
-  request.kind = EncryptionKind::Dialog;
   request.promptsOn = true;
   request.inputs = order.inputs.files;
   for (const Recipient& r : order.recipients) {

@@ -8,9 +8,11 @@ namespace sorvane {
 
 CBodyChunks::CBodyChunks(CStreamCipher& cipher, CJobProgress& progress, uint64_t size, CPendingOutput& output)
     : cipher_(cipher) {
-  cipher_.SetChunkObserver([&progress, &output, size](uint64_t done) {
+  cipher_.SetChunkObserver([this, &progress, &output, size](uint64_t done) {
     progress.Within(done, size);
     output.StartWriteback();
+    cancelled_ = progress.CancelRequested();
+    return !cancelled_;
   });
 }
 

@@ -12,6 +12,7 @@
 #include "core/container/ContainerFile.h"
 #include "core/container/ContainerReader.h"
 #include "core/container/JobProgress.h"
+#include "core/container/MessageTrail.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/PendingOutput.h"
@@ -49,9 +50,15 @@ struct BodySource {
 
 class DecryptRun {
  public:
-  DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request, bool& keepStoredNames)
-      : ui_(ui), senders_(senders), request_(request), keepStoredNames_(keepStoredNames),
-        overwrite_(ui, TextId::DecryptOverwriteQuestion, request.containers.size() > 1), progress_(ui) {
+  DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request,
+             bool& keepStoredNames)
+      : trail_(ui),
+        ui_(trail_),
+        senders_(senders),
+        request_(request),
+        keepStoredNames_(keepStoredNames),
+        overwrite_(trail_, TextId::DecryptOverwriteQuestion, request.containers.size() > 1),
+        progress_(trail_) {
     overwrite_.SetOverwriteAll(request.overwriteAll);
   }
 
@@ -61,7 +68,7 @@ class DecryptRun {
   Status ProcessOne(DecryptedContainer& item);
   bool LoadOwnKeys();
   // Step 7: output name and overwrite question. Skipped/Stopped, or Done with target set.
-  Status ChooseOutput(const std::filesystem::path& container, const std::optional<std::string>& storedName,
+  Status ChooseOutput(DecryptedContainer& item, const std::optional<std::string>& storedName,
                       std::filesystem::path& target);
   // Step 8: deciphers the body into target.
   Status WriteBody(const std::filesystem::path& container, const BodySource& source,
@@ -69,6 +76,7 @@ class DecryptRun {
   void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
   void OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item);
 
+  CMessageTrail trail_;  // every report goes through it: a container's reason is the last one shown
   IUserInterface& ui_;
   ISenderDirectory* senders_;
   const DecryptionRequest& request_;
@@ -91,14 +99,18 @@ DecryptionResult DecryptRun::Execute() {
   progress_.SetFileCount(total);
   progress_.At(0, Tr(TextId::DecryptInProgress));
   for (size_t i = 0; i < total; ++i) {
+    trail_.Clear();
     if (ui_.CancelRequested()) {
       result_.stopped = true;
+      result_.cancelled = true;
       break;
     }
     progress_.At(i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
     DecryptedContainer& item = result_.containers[i];
     item.status = ProcessOne(item);
     cipher_.Clear(false);  // the session key never outlives its container
+    if (item.status != Status::Done && item.status != Status::NotDone && item.reason.empty())
+      item.reason = trail_.Last();
     if (item.status == Status::Done) {
       ++result_.doneCount;
       if (item.hasSender) {
@@ -110,7 +122,22 @@ DecryptionResult DecryptRun::Execute() {
       result_.stopped = true;
       break;
     }
+    if (item.status == Status::NotDone) {  // cancelled while its body was deciphered
+      result_.stopped = true;
+      result_.cancelled = true;
+      break;
+    }
     progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+  }
+  if (result_.stopped) {
+    // The containers not come to: the reason of the stop, or the user's own.
+    std::string reason = Tr(TextId::OperationCancelled);
+    for (const DecryptedContainer& item : result_.containers) {
+      if (item.status == Status::Stopped) reason = item.reason;
+    }
+    for (DecryptedContainer& item : result_.containers) {
+      if (item.status == Status::NotDone && item.reason.empty()) item.reason = reason;
+    }
   }
   return result_;
 }
@@ -133,10 +160,10 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   }
   // 2. A read-only container cannot take its counter or history either.
   if (IsReadOnly(container)) {
+    item.reason = TrFormat(TextId::DecryptContainerReadOnly, container.filename().string().c_str());
     if (!readOnlyNoticeSilenced_) {
-      readOnlyNoticeSilenced_ = ui_.ShowMessageWithCheck(
-          TrFormat(TextId::DecryptContainerReadOnly, container.filename().string().c_str()),
-          Tr(TextId::DoNotShowAgain), MessageKind::Warning);
+      readOnlyNoticeSilenced_ =
+          ui_.ShowMessageWithCheck(item.reason, Tr(TextId::DoNotShowAgain), MessageKind::Warning);
     }
     return Status::Skipped;
   }
@@ -173,7 +200,7 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
       std::error_code ec;
       source.fileSize = std::filesystem::file_size(container, ec);
       std::filesystem::path target;
-      const Status chosen = ChooseOutput(container, std::nullopt, target);
+      const Status chosen = ChooseOutput(item, std::nullopt, target);
       if (chosen != Status::Done) return chosen;
       return WriteBody(container, source, target, item);
     }
@@ -202,7 +229,7 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
 
   // 7. Output name.
   std::filesystem::path target;
-  const Status chosen = ChooseOutput(container, opened.plainSlot.FileName(), target);
+  const Status chosen = ChooseOutput(item, opened.plainSlot.FileName(), target);
   if (chosen != Status::Done) return chosen;
 
   // 8. Body.
@@ -220,8 +247,10 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   return Status::Done;
 }
 
-Status DecryptRun::ChooseOutput(const std::filesystem::path& container, const std::optional<std::string>& storedName,
+Status DecryptRun::ChooseOutput(DecryptedContainer& item,
+                                const std::optional<std::string>& storedName,
                                 std::filesystem::path& target) {
+  const std::filesystem::path& container = item.container;
   std::optional<std::string> name;
   if (storedName) name = SafePlaintextName(*storedName);
   const std::filesystem::path folder =
@@ -234,7 +263,10 @@ Status DecryptRun::ChooseOutput(const std::filesystem::path& container, const st
     choice.suggested = target;
     choice.filter = Tr(TextId::DecryptSaveFilter);
     const std::optional<std::filesystem::path> picked = ui_.ChooseFile(choice);
-    if (!picked || picked->empty()) return Status::Skipped;
+    if (!picked || picked->empty()) {
+      item.reason = Tr(TextId::DecryptNoOutputChosen);
+      return Status::Skipped;
+    }
     target = *picked;
   }
 
@@ -256,8 +288,10 @@ Status DecryptRun::ChooseOutput(const std::filesystem::path& container, const st
       case COverwriteQuestion::Answer::Overwrite:
         break;
       case COverwriteQuestion::Answer::Skip:
+        item.reason = Tr(TextId::DecryptNotOverwritten);
         return Status::Skipped;
       case COverwriteQuestion::Answer::Stop:
+        item.reason = Tr(TextId::OperationCancelled);
         return Status::Stopped;
     }
   }
@@ -288,9 +322,15 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     return Status::Failed;
   }
   uint64_t done = 0;
+  bool cancelled = false;
   {
     const CBodyChunks chunks(cipher_, progress_, source.bodyLength, out);
     done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+    cancelled = chunks.Cancelled();
+  }
+  if (cancelled) {
+    out.Discard();  // no part of the plaintext stays; an older file of that name is untouched
+    return Status::NotDone;
   }
   if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));

@@ -14,7 +14,10 @@
 // control characters), so a container can never make the job write outside the chosen
 // folder. The plaintext is written beside its final name and moved there only when the whole
 // body has been deciphered: a failure leaves no half plaintext and never destroys an existing
-// file. Memory does not grow with the file: the body streams through the cipher's buffer.
+// file. Memory does not grow with the file: the body streams through the cipher's buffer. A
+// cancel request of the interface ends the job between containers or, inside one, after the
+// chunk being deciphered; the plaintext staged for it is then removed. (A container with a
+// limit has had its counter written back by then, as for any body that fails.)
 
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +46,7 @@ struct DecryptedContainer {
     Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
     Failed,   // could not be written (nothing left behind)
     Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, "中止")
-    NotDone,  // the job ended before this container
+    NotDone,  // the job ended before this container was done
   };
   std::filesystem::path container;
   Status status = Status::NotDone;
@@ -57,12 +60,20 @@ struct DecryptedContainer {
   std::string senderMail;
   bool historyRecorded = false;
   bool senderUpdated = false;
+  // Why the container was skipped, failed, stopped the job or was not done: the catalogue text
+  // the user was shown for it, or for the end of the job (OperationCancelled when the user ended
+  // it), or the reason when nothing was shown (a silenced read-only notice, DecryptNoOutputChosen,
+  // DecryptNotOverwritten). Empty for a decrypted container.
+  std::string reason;
 };
 
 struct DecryptionResult {
   std::vector<DecryptedContainer> containers;  // in request order
   size_t doneCount = 0;
   bool stopped = false;
+  // The job stopped because the user asked it to (between containers or inside one: the
+  // container being deciphered then stays NotDone and no part of its plaintext is left).
+  bool cancelled = false;
   // The sender of the last container that named one: the main window shows these.
   std::string lastSenderName;
   std::string lastSenderMail;

@@ -15,6 +15,7 @@
 #include "core/container/CreatorToken.h"
 #include "core/container/JobProgress.h"
 #include "core/container/KeyFileAddressees.h"
+#include "core/container/MessageTrail.h"
 #include "core/keystore/KeyTag.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
@@ -58,16 +59,21 @@ std::string PathText(const std::filesystem::path& path) { return path.string(); 
 // How one file ended.
 enum class FileEnd {
   Encrypted,
-  Skipped,  // refused with a message; the job goes on
-  Failed,   // not written; the job goes on
-  Fatal,    // the container could not be completed: the job ends
+  Skipped,    // refused with a message; the job goes on
+  Failed,     // not written; the job goes on
+  Fatal,      // the container could not be completed: the job ends
+  Cancelled,  // the user asked to stop while the body was enciphered: the job ends
 };
 
 // One run of the job over one request.
 class JobRun {
  public:
   JobRun(IUserInterface& ui, IAddresseeSource* addressees, const EncryptionRequest& request)
-      : ui_(ui), externalAddressees_(addressees), request_(request), progress_(ui) {}
+      : trail_(ui),
+        ui_(trail_),
+        externalAddressees_(addressees),
+        request_(request),
+        progress_(trail_) {}
 
   EncryptionResult Execute();
 
@@ -78,10 +84,19 @@ class JobRun {
   FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output);
   FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
                          const SecureBuffer& sessionKey);
-  bool LoadOwnKeys();
+  // Reads the user's key files (or takes the images given) at the first call; every container
+  // and the addressee table of the job use these images.
+  void ReadOwnKeys();
+  // The own keys are usable; otherwise tells the user why (each time it is asked).
+  bool OwnKeysUsable();
   bool LoadRecipientMaterial();
+  // Shows a refusal and skips the file with it.
+  void Refuse(EncryptedFile& file, const std::string& text);
+  // The files the job did not come to get the reason it ended.
+  void EndJob(const std::string& reason);
   void AfterJob();
 
+  CMessageTrail trail_;  // every report goes through it: a file's reason is the last one shown
   IUserInterface& ui_;
   IAddresseeSource* externalAddressees_;
   const EncryptionRequest& request_;
@@ -94,23 +109,28 @@ class JobRun {
   std::vector<AddresseeEntry> addresseeTable_;
   uint8_t flags_ = 0;
   OwnKeys own_;
+  bool ownRead_ = false;
+  std::string ownProblem_;  // why the own keys cannot be used; empty when they can
   uint32_t creatorToken_ = 0;
   CStreamCipher cipher_;
 };
 
 EncryptionResult JobRun::Execute() {
-  for (const std::filesystem::path& input : request_.inputs) result_.files.push_back(EncryptedFile{input, {}, Status::NotDone, false});
+  for (const std::filesystem::path& input : request_.inputs) {
+    EncryptedFile file;
+    file.input = input;
+    result_.files.push_back(file);
+  }
 
   std::vector<size_t> todo;
   if (!Prepare(todo)) {
-    result_.ended = true;
+    // A refused history question shows nothing more: the user ended the job.
+    EndJob(trail_.Last().empty() ? std::string(Tr(TextId::OperationCancelled)) : trail_.Last());
     return result_;
   }
   creatorToken_ = CreatorToken();
 
-  const EncryptionKind kind = request_.kind;
-  const bool workFolder = kind == EncryptionKind::WorkFolder;
-  const bool showRange = kind != EncryptionKind::KeyChain && kind != EncryptionKind::MakerSupport && !workFolder;
+  const bool showRange = request_.showFileCount;
   const size_t total = todo.size();
   progress_.SetFileCount(total);
   if (showRange) progress_.At(0, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
@@ -118,38 +138,36 @@ EncryptionResult JobRun::Execute() {
 
   for (size_t n = 0; n < total; ++n) {
     EncryptedFile& file = result_.files[todo[n]];
+    trail_.Clear();
     if (ui_.CancelRequested()) {
-      result_.ended = true;
+      result_.cancelled = true;
       break;
     }
     const std::filesystem::path& input = file.input;
-    if (!workFolder) {
+    if (request_.screenInputs) {
       if (IsContainerFile(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
         continue;
       }
       if (IsPrivateKeyFile(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptPrivateKeyFile, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptPrivateKeyFile, PathText(input).c_str()));
         continue;
       }
       if (IsHeldOpenByOtherProgram(input)) {
-        ui_.Warn(TrFormat(TextId::EncryptFileInUse, PathText(input).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::EncryptFileInUse, PathText(input).c_str()));
         continue;
       }
     }
     file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
-    if (!workFolder && PathExists(file.output)) {
+    if (request_.askOverwrite && PathExists(file.output)) {
       if (IsReadOnly(file.output)) {
-        ui_.Warn(TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
-        file.status = Status::Skipped;
+        Refuse(file, TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
         continue;
       }
       const COverwriteQuestion::Answer answer = overwrite.Ask(file.output.filename().string());
       if (answer == COverwriteQuestion::Answer::Skip) {
         file.status = Status::Skipped;
+        file.reason = Tr(TextId::EncryptNotOverwritten);
         continue;
       }
       if (answer == COverwriteQuestion::Answer::Stop) {
@@ -170,21 +188,42 @@ EncryptionResult JobRun::Execute() {
         break;
       case FileEnd::Skipped:
         file.status = Status::Skipped;
+        file.reason = trail_.Last();
         break;
       case FileEnd::Failed:
         file.status = Status::Failed;
+        file.reason = trail_.Last();
         break;
       case FileEnd::Fatal:
         file.status = Status::Failed;
-        result_.ended = true;
+        file.reason = trail_.Last();
         // The input list is given up: nothing more is encrypted and nothing is wiped.
+        EndJob(file.reason);
         return result_;
+      case FileEnd::Cancelled:
+        result_.cancelled = true;
+        break;
     }
+    if (result_.cancelled) break;
     if (showRange) progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
   }
 
+  if (result_.cancelled || result_.ended) EndJob(Tr(TextId::OperationCancelled));
   AfterJob();
   return result_;
+}
+
+void JobRun::Refuse(EncryptedFile& file, const std::string& text) {
+  ui_.Warn(text);
+  file.status = Status::Skipped;
+  file.reason = text;
+}
+
+void JobRun::EndJob(const std::string& reason) {
+  result_.ended = true;
+  for (EncryptedFile& file : result_.files) {
+    if (file.status == Status::NotDone && file.reason.empty()) file.reason = reason;
+  }
 }
 
 bool JobRun::Prepare(std::vector<size_t>& todo) {
@@ -196,10 +235,14 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
     const bool hide = IsHiddenName(input);
     links = links || link;
     hidden = hidden || hide;
-    if (link || hide)
+    if (link || hide) {
       result_.files[i].status = Status::Excluded;
-    else
+      result_.files[i].reason = Tr(link && hide ? TextId::EncryptExcludedHiddenAndLinks
+                                   : link       ? TextId::EncryptExcludedLinks
+                                                : TextId::EncryptExcludedHidden);
+    } else {
       todo.push_back(i);
+    }
   }
   if (links && hidden)
     ui_.Inform(Tr(TextId::EncryptExcludedHiddenAndLinks));
@@ -215,14 +258,15 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
   flags_ = request_.recordHistory ? format_flag::kHistory : 0;
   bool anyAuthKey = false;
   for (const RecipientKey& r : recipients_) anyAuthKey = anyAuthKey || r.IsAuthKey();
-  if (request_.kind == EncryptionKind::MakerSupport || anyAuthKey) flags_ |= format_flag::kSenderIdentity;
+  if (request_.recipientSource == RecipientSource::MakerSupportKey || anyAuthKey)
+    flags_ |= format_flag::kSenderIdentity;
   if (request_.recordHistory && !BuildAddresseeTable()) return false;
   result_.formatFlags = flags_;
   return true;
 }
 
 bool JobRun::CollectRecipients() {
-  if (request_.kind == EncryptionKind::FileList) {
+  if (request_.recipientSource == RecipientSource::SelfAuthKey) {
     const bool present = request_.recipients.size() == 1 &&
                          (request_.recipients[0].InMemory() || PathExists(request_.recipients[0].file));
     if (!present) {
@@ -239,12 +283,8 @@ bool JobRun::CollectRecipients() {
     }
     recipients_.push_back(r);
   }
-  if (recipients_.empty()) {
-    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
-    return false;
-  }
-  if (recipients_.size() > static_cast<size_t>(CSlotTable::kMaxCount)) {
-    ui_.Error(Tr(TextId::EncryptNoValidKeyFile));
+  if (const std::optional<std::string> problem = RecipientCountProblem(recipients_.size())) {
+    ui_.Error(*problem);
     return false;
   }
   return true;
@@ -258,48 +298,57 @@ bool JobRun::BuildAddresseeTable() {
   if (externalAddressees_ != nullptr) {
     own = history.BuildAddressees(keyFiles, *externalAddressees_);
   } else {
-    OwnKeys keys;
-    keys.publicKeyFile = request_.ownPublicKeyImage;
-    keys.privateKeyFile = request_.ownPrivateKeyImage;
-    if (keys.publicKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPublicKey, keys.publicKeyFile);
-    if (keys.privateKeyFile.empty()) OwnKeys::ReadKeyFile(request_.ownPrivateKey, keys.privateKeyFile);
-    CKeyFileAddressees source(keys, request_.ownName, request_.ownMail, ui_);
+    ReadOwnKeys();
+    CKeyFileAddressees source(own_, request_.ownName, request_.ownMail, ui_);
     own = history.BuildAddressees(keyFiles, source);
   }
   addresseeTable_ = history.Addressees();
   if (own >= 0) return true;
-  if (request_.promptsOn && !ui_.AskYesNo(Tr(TextId::EncryptHistoryWithoutCreator))) return false;
+  if (request_.promptsOn && !ui_.AskYesNo(Tr(TextId::EncryptHistoryWithoutCreator))) {
+    trail_.Clear();  // the user ended the job; what was shown before is no reason
+    return false;
+  }
   flags_ = static_cast<uint8_t>(flags_ & ~format_flag::kHistory);
   result_.historyDropped = true;
   addresseeTable_.clear();
   return true;
 }
 
-bool JobRun::LoadOwnKeys() {
-  own_ = OwnKeys{};
+void JobRun::ReadOwnKeys() {
+  if (ownRead_) return;
+  ownRead_ = true;
   own_.publicKeyPath = request_.ownPublicKey;
   own_.privateKeyPath = request_.ownPrivateKey;
-  if (!request_.ownPrivateKeyImage.empty()) {
+  bool privateRead = true, publicRead = true;
+  if (!request_.ownPrivateKeyImage.empty())
     own_.privateKeyFile = request_.ownPrivateKeyImage;
-  } else if (!OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
-    return false;
-  }
-  if (!request_.ownPublicKeyImage.empty()) {
+  else
+    privateRead = OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile);
+  if (!request_.ownPublicKeyImage.empty())
     own_.publicKeyFile = request_.ownPublicKeyImage;
-  } else if (!OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
-    return false;
-  }
-  if (!own_.IdentityDigest() || PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty()) {
-    ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
-    return false;
-  }
-  if (!IsPublicKeyFileImage(own_.publicKeyFile)) {
-    ui_.Error(TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str()));
-    return false;
-  }
-  return true;
+  else
+    publicRead = OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile);
+
+  const std::string privateProblem =
+      TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str());
+  const std::string publicProblem =
+      TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str());
+  if (!privateRead)
+    ownProblem_ = privateProblem;
+  else if (!publicRead)
+    ownProblem_ = publicProblem;
+  else if (!own_.IdentityDigest() ||
+           PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty())
+    ownProblem_ = privateProblem;
+  else if (!IsPublicKeyFileImage(own_.publicKeyFile))
+    ownProblem_ = publicProblem;
+}
+
+bool JobRun::OwnKeysUsable() {
+  ReadOwnKeys();
+  if (ownProblem_.empty()) return true;
+  ui_.Error(ownProblem_);
+  return false;
 }
 
 bool JobRun::LoadRecipientMaterial() {
@@ -339,7 +388,7 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     ui_.Error(TrFormat(TextId::EncryptFileTooLarge, PathText(input).c_str()));
     return FileEnd::Skipped;
   }
-  if (!LoadOwnKeys()) return FileEnd::Skipped;
+  if (!OwnKeysUsable()) return FileEnd::Skipped;
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
   if (!in) {
@@ -359,9 +408,15 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     return FileEnd::Skipped;
   }
   uint64_t bodyLength = 0;
+  bool cancelled = false;
   {
     const CBodyChunks chunks(cipher_, progress_, static_cast<uint64_t>(st.st_size), pending);
     bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
+    cancelled = chunks.Cancelled();
+  }
+  if (cancelled) {
+    pending.Discard();  // the input was only read; an older container of that name stays
+    return FileEnd::Cancelled;
   }
   if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
@@ -457,12 +512,11 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
 }
 
 void JobRun::AfterJob() {
-  const bool workFolder = request_.kind == EncryptionKind::WorkFolder;
   if (result_.encryptedCount == 0) return;
-  if (!workFolder)
+  if (request_.reportCount)
     ui_.Inform(TrFormat(TextId::EncryptSucceededCount, static_cast<int>(result_.encryptedCount)));
   if (!request_.deletePlaintexts) return;
-  if (!workFolder) {
+  if (!request_.wipeWithoutAsking) {
     if (!request_.promptsOn) return;
     if (!ui_.AskYesNo(TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount)))) return;
   }
@@ -474,6 +528,13 @@ void JobRun::AfterJob() {
 }
 
 }  // namespace
+
+std::optional<std::string> RecipientCountProblem(size_t count) {
+  if (count == 0) return Tr(TextId::EncryptNoValidKeyFile);
+  if (count > static_cast<size_t>(CSlotTable::kMaxCount))
+    return TrFormat(TextId::EncryptTooManyRecipients, static_cast<int>(CSlotTable::kMaxCount));
+  return std::nullopt;
+}
 
 uint32_t RelativeLimitSeconds(int count, LimitUnit unit) {
   if (count < 1 || count > 99) return 0;
@@ -495,6 +556,17 @@ std::optional<uint32_t> DeadlineLimitSeconds(std::time_t deadline, std::time_t n
   const uint64_t seconds = static_cast<uint64_t>(deadline - now);
   if (seconds > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<uint32_t>(seconds);
+}
+
+EncryptionRequest EncryptionRequest::Unattended() {
+  EncryptionRequest request;
+  request.promptsOn = false;
+  request.askOverwrite = false;
+  request.screenInputs = false;
+  request.showFileCount = false;
+  request.reportCount = false;
+  request.wipeWithoutAsking = true;
+  return request;
 }
 
 CEncryptionJob::CEncryptionJob(IUserInterface& ui, IAddresseeSource* addressees)

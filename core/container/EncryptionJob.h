@@ -2,8 +2,10 @@
 // CEncryptionJob: turns a list of plaintext files into containers, one container per file,
 // each readable by every recipient key of the job. The front ends (main window, mini window,
 // recipient list, options dialog, work folder, maker support hand-over, command line) gather
-// the request and start the job; they differ only in the job kind, which says where the
-// recipients and options came from and which questions are asked.
+// the request and start the job. The job does not know which window started it: the request
+// says where the recipients come from, which questions are asked and what is reported; the
+// limit and history values are filled in by the front end from wherever it keeps them (its
+// dialog, a recipient list's options, the stored options, or none for the work folder).
 //
 // Order of work:
 //   preparation: drop ".lnk" and hidden files (one message), check the recipient keys, work out
@@ -18,7 +20,9 @@
 // A container is written beside its final name and moved there only when complete, so a
 // failure never leaves a partial container and never destroys an older file of that name;
 // the input file is only read. Inputs of 4 GiB or more are refused before anything is written:
-// the body length field of a container holds 32 bits.
+// the body length field of a container holds 32 bits. A cancel request of the interface ends
+// the job between files or, inside a file, after the chunk being enciphered; the container
+// staged for that file is then removed.
 
 #include <cstdint>
 #include <ctime>
@@ -35,22 +39,36 @@ namespace sorvane {
 class IAddresseeSource;
 class IUserInterface;
 
-// Where the recipients and options of a job come from.
-enum class EncryptionKind : int {
-  Dialog = 0,         // the encryption dialog (mini window, main window direct and shell entries)
-  FileList = 1,       // the main window's file list: the self auth key only, the stored folder
-  KeyChain = 2,       // a recipient list with files chosen in a file dialog
-  Options = 3,        // the options dialog
-  MakerSupport = 5,   // hand-over to the maker's support key (built in)
-  WorkFolder = 6,     // automatic encryption of the work folder: no questions, no overwrite check
+// Where the recipients of a job come from.
+enum class RecipientSource {
+  // Keys the user chose (the encryption and options dialogs, a recipient list, the command
+  // line; the own key held in memory for the work folder): a key file that is gone is dropped
+  // with a notice, and the job ends when none is left.
+  Chosen,
+  // The user's self auth key alone (the main window's file list): without it the job ends with
+  // its own message.
+  SelfAuthKey,
+  // The maker's support key built into the program: the sender block is always written.
+  MakerSupportKey,
 };
 
 struct EncryptionRequest {
-  EncryptionKind kind = EncryptionKind::Dialog;
+  RecipientSource recipientSource = RecipientSource::Chosen;
   // Whether the history question and the deletion question are asked.
   bool promptsOn = true;
+  // Whether an existing container of the output's name is asked about (EncryptOverwriteQuestion)
+  // and a read-only one refused. Off, it is replaced without a question.
+  bool askOverwrite = true;
+  // Whether containers, private-key files and files another program holds open are refused with
+  // a message. Off for a caller that has left them out already.
+  bool screenInputs = true;
+  // Whether the progress names the file count (EncryptingFileCount); a recipient list, the maker
+  // hand-over and the work folder show their own progress.
+  bool showFileCount = true;
+  // Whether the end of the job reports the count (EncryptSucceededCount).
+  bool reportCount = true;
   std::vector<std::filesystem::path> inputs;
-  // In list order; for FileList the self auth key alone.
+  // In list order; for SelfAuthKey the self auth key alone.
   std::vector<RecipientKey> recipients;
   // The user's key files. When the images are given (work folder: keys held in memory), they
   // are used instead of reading the paths.
@@ -65,6 +83,13 @@ struct EncryptionRequest {
   bool recordHistory = false;
   std::filesystem::path destinationFolder; // empty = beside each input
   bool deletePlaintexts = false;           // wipe the inputs after the job
+  // Wipe without the question (EncryptConfirmWipe). Otherwise the question is asked when prompts
+  // are on, and nothing is wiped when they are off.
+  bool wipeWithoutAsking = false;
+
+  // A run nobody watches (the work folder): no question, no report, no screening of the inputs;
+  // an existing container is replaced, and plaintexts are wiped without asking when asked to.
+  static EncryptionRequest Unattended();
 };
 
 struct EncryptedFile {
@@ -79,6 +104,10 @@ struct EncryptedFile {
   std::filesystem::path output;  // the container's path (set once it is known)
   Status status = Status::NotDone;
   bool wiped = false;            // the plaintext was wiped after the job
+  // Why the file was excluded, skipped, failed or not done: the catalogue text the user was
+  // shown for it, or for the end of the job (OperationCancelled when the user ended it), or the
+  // reason when nothing was shown (EncryptNotOverwritten). Empty for an encrypted file.
+  std::string reason;
 };
 
 struct EncryptionResult {
@@ -87,9 +116,17 @@ struct EncryptionResult {
   // The job ended early: no recipient, a refused history question, "中止", a cancel request,
   // or a container that could not be completed because of a recipient key or the provider.
   bool ended = false;
+  // The job ended because the user asked to stop it (between files or inside one: the file
+  // being enciphered then stays NotDone and its staged container is removed).
+  bool cancelled = false;
   uint8_t formatFlags = 0;
   bool historyDropped = false;  // history was asked for but the user is not an addressee
 };
+
+// Why a job cannot go on with this many usable recipients: EncryptNoValidKeyFile for none,
+// EncryptTooManyRecipients for more than a container's slot table holds (one slot per
+// recipient); nullopt when the count is fine.
+std::optional<std::string> RecipientCountProblem(size_t count);
 
 // Decryption time limits as the option dialogs offer them.
 enum class LimitUnit { Years, Weeks, Days, Hours, Minutes, Seconds };

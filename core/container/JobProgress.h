@@ -22,6 +22,8 @@ class CJobProgress {
   void At(uint64_t filesDone, const std::string& status);
   // Bytes done of the current file of the given size; reported when the shown step changes.
   void Within(uint64_t done, uint64_t size);
+  // Whether the user asked to stop the job (the cancel button beside the progress).
+  bool CancelRequested() const { return ui_.CancelRequested(); }
 
  private:
   IUserInterface& ui_;

@@ -1,6 +1,6 @@
 #pragma once
 // OwnKeys: the user's two key files as the encryption and decryption jobs use them, read into
-// memory once per container: the public-key file (length word and blob) and the private-key
+// memory by the jobs: the public-key file (length word and blob) and the private-key
 // file (length word, private blob, time of writing, creation stamp). The private image is a
 // secret and lives in a SecureBuffer. The work folder hands in keys it holds in memory instead
 // of paths.

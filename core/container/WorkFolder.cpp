@@ -12,6 +12,7 @@
 #include "core/container/JobProgress.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/RecipientKey.h"
+#include "core/files/FolderCollector.h"
 #include "core/files/SecureDelete.h"
 #include "platform/FileProbe.h"
 
@@ -172,12 +173,12 @@ bool CWorkFolder::FolderThere() {
 bool CWorkFolder::Collect(std::vector<fs::path>& files, WorkFolderReport& report) {
   files.clear();
   CFolderCollector collector(&ui_);
-  if (keepAlive_) collector.SetKeepAlive(keepAlive_);
   const bool finished = collector.Collect(setup_.folder, true, files);
   report.unreadableFolders = collector.UnreadableFolders();
   report.collected = files.size();
-  if (!finished) {
+  if (!finished) {  // the user asked to stop
     report.outcome = Outcome::Stopped;
+    report.cancelled = true;
     return false;
   }
   if (files.empty()) {
@@ -262,9 +263,7 @@ WorkFolderReport CWorkFolder::Encrypt() {
     report.outcome = Outcome::KeysUnavailable;
     return report;
   }
-  EncryptionRequest request;
-  request.kind = EncryptionKind::WorkFolder;
-  request.promptsOn = false;
+  EncryptionRequest request = EncryptionRequest::Unattended();
   request.inputs = files;
   request.recipients.push_back(RecipientKey::FromImage(setup_.publicKey, publicImage_));
   request.ownPublicKey = setup_.publicKey;
@@ -296,6 +295,7 @@ WorkFolderReport CWorkFolder::Encrypt() {
   }
   if (!toWipe.empty()) ui_.Progress(toWipe.size(), toWipe.size(), Tr(TextId::CliWipeProgress));
   report.outcome = result.ended ? Outcome::Stopped : Outcome::Done;
+  report.cancelled = result.cancelled;
   return report;
 }
 
@@ -351,6 +351,7 @@ WorkFolderReport CWorkFolder::Decrypt() {
     }
   }
   report.outcome = result.stopped ? Outcome::Stopped : Outcome::Done;
+  report.cancelled = result.cancelled;
   return report;
 }
 

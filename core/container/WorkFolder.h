@@ -15,8 +15,9 @@
 //      set; its check box sets it and the settings are saved at once) and files another
 //      program holds open for writing (the notice unless "AutoEncComplusion" is set; the same
 //      for its check box);
-//   5. run the encryption job of kind 6 for the user's own public key held in memory: no
-//      limit, no history, existing containers overwritten without a question; progress
+//   5. run an unattended encryption job (EncryptionRequest::Unattended) for the user's own
+//      public key held in memory: no limit, no history, existing containers overwritten
+//      without a question; progress
 //      "指定されたフォルダを暗号化中です(%d/%d)・・・";
 //   6. wipe the plaintext of every file whose container was completed
 //      ("ファイルを完全削除中です。しばらくお待ちください。"); a file that was not encrypted is
@@ -35,6 +36,8 @@
 // Each transition runs at most once until the opposite one has run: decrypting clears the
 // re-encrypted mark and encrypting (whatever started it) clears the decrypted mark.
 // A transition asked for while another one runs (a timer during a long walk) does nothing.
+// A cancel request of the interface stops the walk before the next entry and a job within one
+// chunk of the file it is working on; what was cut off keeps its plaintext or its container.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +46,6 @@
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
-#include "core/files/FolderCollector.h"
 
 namespace sorvane {
 
@@ -70,6 +72,9 @@ struct WorkFolderReport {
     Stopped,          // the walk or the job was stopped, or a job ended early
   };
   Outcome outcome = Outcome::NotNeeded;
+  // Stopped because the user asked to (during the walk, between files or inside a file: a file
+  // cut off keeps its plaintext or its container as it was, and nothing half-written stays).
+  bool cancelled = false;
   size_t collected = 0;  // files found in the folder
   std::vector<std::filesystem::path> unreadableFolders;
 
@@ -131,9 +136,6 @@ class CWorkFolder {
   bool Processing() const { return processing_; }
   const WorkFolderSetup& Setup() const { return setup_; }
 
-  // Called after each entry of a folder walk (the desktop program keeps its window alive).
-  void SetKeepAlive(CFolderCollector::KeepAlive keepAlive) { keepAlive_ = std::move(keepAlive); }
-
  private:
   WorkFolderReport Encrypt();
   WorkFolderReport Decrypt();
@@ -150,7 +152,6 @@ class CWorkFolder {
   WorkFolderSetup setup_;
   SaveSettings saveSettings_;
   ISenderDirectory* senders_;
-  CFolderCollector::KeepAlive keepAlive_;
   std::vector<uint8_t> publicImage_;
   SecureBuffer privateImage_;
   bool decrypted_ = false;

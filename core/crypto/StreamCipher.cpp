@@ -450,9 +450,9 @@ uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE
     }
     const size_t written = std::fwrite(data, 1, got, output);
     done += written;
-    if (chunkObserver_) chunkObserver_(done);
+    const bool goOn = !chunkObserver_ || chunkObserver_(done);
     // A short read is the end of the input (or a read error): never wait for more.
-    if (written != got || got < want || std::ferror(input)) break;
+    if (!goOn || written != got || got < want || std::ferror(input)) break;
   }
   if (ahead) ahead_->Finish(state_.get());
   return done;

@@ -72,14 +72,17 @@ class CStreamCipher {
   void CryptBuffer(const uint8_t* source, int32_t length, uint8_t* destination);
   // Enciphers from the input's position to its end through the work buffer; steps after every
   // block, also after a partial last one. Returns the number of bytes written. It stops early
-  // when a read fails or a write comes up short; the stream's error flag then tells the caller.
+  // when a read fails or a write comes up short (the stream's error flag then tells the caller)
+  // or when the chunk observer asks it to.
   uint64_t CryptStream(std::FILE* input, std::FILE* output);
   // As CryptStream for exactly length bytes. When the input ends first it stops there and returns
   // what it wrote; it never waits for more.
   uint64_t CryptStreamLength(std::FILE* input, uint64_t length, std::FILE* output);
   // Called after every chunk the file operations write, with the bytes written so far in this
-  // call (for progress). An empty function stops the calls.
-  using ChunkObserver = std::function<void(uint64_t written)>;
+  // call (for progress). Returning false stops the operation there: it reads no further chunk
+  // and returns what it wrote, with the state following the last block written. An empty
+  // function stops the calls.
+  using ChunkObserver = std::function<bool(uint64_t written)>;
   void SetChunkObserver(ChunkObserver observer) { chunkObserver_ = std::move(observer); }
 
   // Zeroes and releases both state arrays; unless keepCount is set the word count is forgotten.

@@ -24,8 +24,7 @@ bool CFolderCollector::Collect(const std::filesystem::path& folder, bool recursi
   return Walk(folder, recursive, files, folders);
 }
 
-bool CFolderCollector::AfterEntry(const std::filesystem::path& entry) {
-  if (keepAlive_) keepAlive_(entry);
+bool CFolderCollector::AfterEntry() {
   if (ui_ != nullptr && ui_->CancelRequested()) RequestStop();
   return !StopRequested();
 }
@@ -73,7 +72,7 @@ bool CFolderCollector::Walk(const std::filesystem::path& folder, bool recursive,
         // Symbolic links, devices, pipes and sockets are not collected.
       }
     }
-    if (!AfterEntry(path)) return false;
+    if (!AfterEntry()) return false;
   }
   return true;
 }

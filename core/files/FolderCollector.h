@@ -5,14 +5,14 @@
 // most once (by device and inode), so a walk always ends. Within a folder entries are taken
 // in byte order of their names, so the lists do not depend on the file system's order.
 //
-// After each entry the collector gives the interface a chance to stay responsive (the
-// keep-alive callback) and asks it whether the user wants to stop; a stop request, from there
-// or from RequestStop, ends the walk before the next entry.
+// After each entry the collector asks the interface whether the user wants to stop; a stop
+// request, from there or from RequestStop (any thread), ends the walk before the next entry.
+// Long walks run on a worker thread, so the interface stays responsive without help from here.
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,11 +22,8 @@ class IUserInterface;
 
 class CFolderCollector {
  public:
-  using KeepAlive = std::function<void(const std::filesystem::path& entry)>;
-
   explicit CFolderCollector(IUserInterface* ui = nullptr) : ui_(ui) {}
 
-  void SetKeepAlive(KeepAlive keepAlive) { keepAlive_ = std::move(keepAlive); }
   // Sets the stop flag; safe to call from any thread.
   void RequestStop() { stop_.store(true); }
   bool StopRequested() const { return stop_.load(); }
@@ -46,10 +43,9 @@ class CFolderCollector {
  private:
   bool Walk(const std::filesystem::path& folder, bool recursive, std::vector<std::filesystem::path>& files,
             std::vector<std::filesystem::path>* folders);
-  bool AfterEntry(const std::filesystem::path& entry);
+  bool AfterEntry();
 
   IUserInterface* ui_;
-  KeepAlive keepAlive_;
   std::atomic<bool> stop_{false};
   std::vector<std::filesystem::path> unreadable_;
   std::set<std::pair<unsigned long long, unsigned long long>> visited_;

@@ -85,6 +85,9 @@ TEST_F(DecryptionJobTest, EitherAuthKeyRecipientOpensAndAnImpostorIsStopped) {
   EXPECT_EQ(result.containers[0].status, Status::Stopped);
   EXPECT_EQ(result.containers[1].status, Status::NotDone);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::DecryptImpersonation)));
+  // Both results say why: the stop itself, and the stop that ended the job before the second.
+  EXPECT_EQ(result.containers[0].reason, Tr(TextId::DecryptImpersonation));
+  EXPECT_EQ(result.containers[1].reason, Tr(TextId::DecryptImpersonation));
   EXPECT_TRUE(FolderNames(out).empty());
   EXPECT_EQ(ReadAll(container), sealed);
 }
@@ -318,6 +321,7 @@ TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
     const DecryptionResult result = DecryptInto(Alice(), container, out);
     EXPECT_EQ(result.containers[0].status, Status::Skipped) << c.what;
     EXPECT_EQ(ui_.messages.back().text, Tr(c.message)) << c.what;
+    EXPECT_EQ(result.containers[0].reason, Tr(c.message)) << c.what;
     EXPECT_EQ(ReadAll(container), bytes) << c.what;
     EXPECT_TRUE(FolderNames(out).empty()) << c.what;
   }
@@ -393,6 +397,10 @@ TEST_F(DecryptionJobTest, ReadOnlyContainersAreSkippedAndTheNoticeCanBeSilenced)
   EXPECT_EQ(result.containers[2].status, Status::Done);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text, TrFormat(TextId::DecryptContainerReadOnly, "a.txt.zqf"));
+  // The silenced notice is still the reason the second container was skipped.
+  EXPECT_EQ(result.containers[0].reason, TrFormat(TextId::DecryptContainerReadOnly, "a.txt.zqf"));
+  EXPECT_EQ(result.containers[1].reason, TrFormat(TextId::DecryptContainerReadOnly, "b.txt.zqf"));
+  EXPECT_EQ(result.containers[2].reason, "");
   EXPECT_EQ(FolderNames(dir_ / "out"), std::vector<std::string>{"c.txt"});
   ASSERT_TRUE(ClearReadOnlyAttribute(a));
   EXPECT_FALSE(IsReadOnly(a));
@@ -407,6 +415,7 @@ TEST_F(DecryptionJobTest, SaveDialogChoosesTheOutput) {
   const DecryptionResult result = Decrypt(request);
   EXPECT_EQ(result.containers[0].status, Status::Done);
   EXPECT_EQ(result.containers[1].status, Status::Skipped);
+  EXPECT_EQ(result.containers[1].reason, Tr(TextId::DecryptNoOutputChosen));
   EXPECT_EQ(ReadAll(chosen), PatternBytes(1234, 40));
   EXPECT_EQ(FolderNames(dir_ / "picked"), std::vector<std::string>{"renamed.bin"});
 }
@@ -420,13 +429,17 @@ TEST_F(DecryptionJobTest, ExistingOutputsAreProtected) {
   DecryptionRequest request = RequestAs(Alice(), {container});
   request.destinationFolder = out;
   ui_.yesNoAnswers = {false};
-  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  const DecryptionResult declined = Decrypt(request);
+  EXPECT_EQ(declined.containers[0].status, Status::Skipped);
+  EXPECT_EQ(declined.containers[0].reason, Tr(TextId::DecryptNotOverwritten));
   EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptOverwriteQuestion, "keep.txt"));
   EXPECT_EQ(ReadAll(out / "keep.txt"), mine);
 
   ASSERT_TRUE(SetReadOnlyAttribute(out / "keep.txt"));
-  EXPECT_EQ(Decrypt(request).containers[0].status, Status::Skipped);
+  const DecryptionResult readOnly = Decrypt(request);
+  EXPECT_EQ(readOnly.containers[0].status, Status::Skipped);
   EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::OutputReadOnly, (out / "keep.txt").c_str()));
+  EXPECT_EQ(readOnly.containers[0].reason, ui_.messages.back().text);
   ASSERT_TRUE(ClearReadOnlyAttribute(out / "keep.txt"));
 
   ui_.yesNoAnswers = {true};
@@ -615,6 +628,45 @@ TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
   // The sender block after the long body is read with the state the body left.
   EXPECT_EQ(result.containers[0].senderName, Alice().name);
   EXPECT_EQ(result.containers[0].senderMail, Alice().mail);
+}
+
+// A cancel request while a large body is deciphered stops the job after that chunk, at the
+// first, a middle and the last chunk alike: no part of the plaintext stays, an older file of
+// that name and the container are unchanged, and the containers after it are not started.
+TEST_F(DecryptionJobTest, ACancelInsideAContainerStopsAfterThatChunkAndLeavesNothingBehind) {
+  const std::vector<uint8_t> body = PatternBytes(3 * CStreamCipher::kWorkBufferSize + 428000, 43);
+  const auto large = WriteInput("src/big.bin", body);
+  const auto small = WriteInput("src/small.bin", PatternBytes(100, 44));
+  EncryptionRequest request =
+      RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  request.destinationFolder = OutFolder("box");
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  const std::vector<std::filesystem::path> containers = {dir_ / "box" / "big.bin.zqf",
+                                                         dir_ / "box" / "small.bin.zqf"};
+  const std::vector<uint8_t> containerBefore = ReadAll(containers[0]);
+
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("cancel at chunk " + std::to_string(chunk));
+    const auto out = OutFolder("out" + std::to_string(chunk));
+    WriteAll(out / "big.bin", {7, 7});
+    DecryptionRequest back = RequestAs(Bob(), containers);
+    back.destinationFolder = out;
+    back.overwriteAll = true;
+    ScriptedJobUserInterface ui;
+    ui.cancelAtChunk = chunk;
+    CDecryptionJob job(ui);
+    const DecryptionResult result = job.Run(back);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.doneCount, 0u);
+    EXPECT_EQ(result.containers[0].status, Status::NotDone);
+    EXPECT_EQ(result.containers[1].status, Status::NotDone);
+    EXPECT_EQ(ui.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadAll(out / "big.bin"), (std::vector<uint8_t>{7, 7}));
+    EXPECT_TRUE(ReadAll(containers[0]) == containerBefore);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
+#include "core/crypto/SlotTable.h"
+#include "core/crypto/StreamCipher.h"
 #include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyFiles.h"
 #include "platform/FileProbe.h"
@@ -387,14 +389,30 @@ TEST_F(EncryptionJobTest, MissingKeyFilesAreDroppedOrEndTheJob) {
   result = Encrypt(RequestFrom(Alice(), {input}, {missing}));
   EXPECT_TRUE(result.ended);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptNoValidKeyFile)));
+  EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptNoValidKeyFile));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
 
   EncryptionRequest fileList = RequestFrom(Alice(), {input}, {dir_ / "Alice))Alice-auth.vpub"});
-  fileList.kind = EncryptionKind::FileList;
+  fileList.recipientSource = RecipientSource::SelfAuthKey;
   result = Encrypt(fileList);
   EXPECT_TRUE(result.ended);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptSelfAuthKeyMissing)));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "k.txt.zqf"));
+}
+
+// None and too many recipients end the job with different texts; a full slot table is fine.
+TEST(RecipientCount, NoneAndTooManyRecipientsHaveTheirOwnMessages) {
+  const size_t most = static_cast<size_t>(CSlotTable::kMaxCount);
+  const std::string none = Tr(TextId::EncryptNoValidKeyFile);
+  const std::string tooMany = TrFormat(TextId::EncryptTooManyRecipients, 16777215);
+  const std::vector<std::pair<size_t, std::optional<std::string>>> cases = {{0, none},
+                                                                            {1, std::nullopt},
+                                                                            {most, std::nullopt},
+                                                                            {most + 1, tooMany},
+                                                                            {most + 1000, tooMany}};
+  for (const auto& [count, problem] : cases)
+    EXPECT_EQ(RecipientCountProblem(count), problem) << count;
+  EXPECT_NE(tooMany, none);
 }
 
 TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer) {
@@ -408,6 +426,9 @@ TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer)
   EXPECT_EQ(result.files[0].status, Status::Failed);
   EXPECT_EQ(result.files[1].status, Status::NotDone);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptUseCorrectPublicKey)));
+  // The failure is the reason of the file it happened at and of the files not come to.
+  EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptUseCorrectPublicKey));
+  EXPECT_EQ(result.files[1].reason, Tr(TextId::EncryptUseCorrectPublicKey));
   EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.txt", "2.txt", foreign.filename().string()}));
 }
 
@@ -456,7 +477,7 @@ TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
   // Carol's key stands in for the built-in support key.
   const auto input = WriteInput("log.txt", PatternBytes(77, 23));
   EncryptionRequest request = RequestFrom(Alice(), {input}, {});
-  request.kind = EncryptionKind::MakerSupport;
+  request.recipientSource = RecipientSource::MakerSupportKey;
   request.recipients.push_back(RecipientKey::FromImage("quillmark_cl.vpub", ReadAll(Carol().publicKey)));
   const EncryptionResult result = Encrypt(request);
   ASSERT_EQ(result.encryptedCount, 1u);
@@ -472,10 +493,36 @@ TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
   EXPECT_EQ(opened.lastSenderName, "Alice");
 }
 
-TEST_F(EncryptionJobTest, WorkFolderKindUsesKeysInMemoryAndAsksNothing) {
+// What the progress and the end of the job show follows the request's choices (a recipient
+// list and the maker hand-over leave out the file count, the work folder both).
+TEST_F(EncryptionJobTest, FileCountAndSuccessReportAreChoicesOfTheRequest) {
+  struct Case {
+    bool showFileCount;
+    bool reportCount;
+  };
+  for (const Case& c :
+       {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.showFileCount) + std::to_string(c.reportCount));
+    TempDir folder;
+    WriteAll(folder / "a.txt", PatternBytes(10, 30));
+    EncryptionRequest request = RequestFrom(Alice(), {folder / "a.txt"}, {Alice().publicKey});
+    request.showFileCount = c.showFileCount;
+    request.reportCount = c.reportCount;
+    RecordingUserInterface ui;
+    CEncryptionJob job(ui);
+    ASSERT_EQ(job.Run(request).encryptedCount, 1u);
+    EXPECT_EQ(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFileCount, 1, 1)),
+              c.showFileCount);
+    EXPECT_TRUE(Contains(ui.progressTexts, TrFormat(TextId::EncryptingFile, "a.txt")));
+    EXPECT_EQ(ui.MessageTexts(),
+              c.reportCount ? std::vector<std::string>{TrFormat(TextId::EncryptSucceededCount, 1)}
+                            : std::vector<std::string>{});
+  }
+}
+
+TEST_F(EncryptionJobTest, UnattendedRunUsesKeysInMemoryAndAsksNothing) {
   const auto input = WriteInput("work.txt", PatternBytes(200, 24));
-  EncryptionRequest request;
-  request.kind = EncryptionKind::WorkFolder;
+  EncryptionRequest request = EncryptionRequest::Unattended();
   request.inputs = {input};
   request.ownPublicKeyImage = ReadAll(Alice().publicKey);
   const std::vector<uint8_t> privateImage = ReadAll(Alice().privateKey);
@@ -494,6 +541,105 @@ TEST_F(EncryptionJobTest, WorkFolderKindUsesKeysInMemoryAndAsksNothing) {
   DecryptionRequest decrypt = RequestAs(Alice(), {dir_ / "work.txt.zqf"});
   ASSERT_EQ(Decrypt(decrypt).doneCount, 1u);
   EXPECT_EQ(ReadAll(input), PatternBytes(200, 24));
+}
+
+// Each file's result carries the text that says why it was not encrypted: the message shown
+// for it, or the reason when nothing was shown (a declined overwrite, the end of the job).
+TEST_F(EncryptionJobTest, EachFileSaysWhyItWasNotEncrypted) {
+  const auto link = WriteInput("shortcut.lnk", {1});
+  const auto container = WriteInput("old.txt.zqf", {2});
+  const auto privateKey = WriteInput("mine.vpri", {3});
+  const auto kept = WriteInput("kept.txt", {4});
+  WriteInput("kept.txt.zqf", {5});
+  const auto done = WriteInput("done.txt", {6});
+  const auto stop = WriteInput("stop.txt", {7});
+  WriteInput("stop.txt.zqf", {8});
+  const auto after = WriteInput("after.txt", {9});
+  ui_.choiceAnswers = {1, 3};  // "いいえ" for kept.txt, "中止" at stop.txt
+  const EncryptionResult result = Encrypt(RequestFrom(
+      Alice(), {link, container, privateKey, kept, done, stop, after}, {Alice().publicKey}));
+
+  struct Expected {
+    Status status;
+    std::string reason;
+  };
+  const std::vector<Expected> expected = {
+      {Status::Excluded, Tr(TextId::EncryptExcludedLinks)},
+      {Status::Skipped, TrFormat(TextId::EncryptAlreadyEncrypted, container.c_str())},
+      {Status::Skipped, TrFormat(TextId::EncryptPrivateKeyFile, privateKey.c_str())},
+      {Status::Skipped, Tr(TextId::EncryptNotOverwritten)},
+      {Status::Encrypted, ""},
+      {Status::NotDone, Tr(TextId::OperationCancelled)},
+      {Status::NotDone, Tr(TextId::OperationCancelled)},
+  };
+  ASSERT_EQ(result.files.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(result.files[i].input.filename().string());
+    EXPECT_EQ(result.files[i].status, expected[i].status);
+    EXPECT_EQ(result.files[i].reason, expected[i].reason);
+  }
+  // The refusals are the texts the user was shown.
+  for (size_t i : {1, 2}) EXPECT_TRUE(Contains(ui_.MessageTexts(), expected[i].reason));
+}
+
+// The user's key files are read once per job: when they are swapped for another user's keys
+// after the first file, the later files are still made with the keys read first.
+TEST_F(EncryptionJobTest, OwnKeysAreReadOncePerJob) {
+  const auto keys = dir_ / "keys";
+  std::filesystem::create_directories(keys);
+  User alice = Alice();
+  alice.publicKey = keys / "Alice.vpub";
+  alice.privateKey = keys / "AlicePrivate.vpri";
+  std::filesystem::copy_file(Alice().publicKey, alice.publicKey);
+  std::filesystem::copy_file(Alice().privateKey, alice.privateKey);
+  const auto first = WriteInput("first.txt", PatternBytes(50, 31));
+  const auto second = WriteInput("second.txt", PatternBytes(60, 32));
+  ui_.onProgress = [&](const std::string& status) {
+    if (status != TrFormat(TextId::EncryptingFile, "second.txt")) return;
+    const auto replace = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(Bob().publicKey, alice.publicKey, replace);
+    std::filesystem::copy_file(Bob().privateKey, alice.privateKey, replace);
+  };
+  const EncryptionResult result = Encrypt(RequestFrom(alice, {first, second}, {Alice().publicKey}));
+  ASSERT_EQ(result.encryptedCount, 2u);
+  EXPECT_EQ(ReadAll(alice.privateKey), ReadAll(Bob().privateKey)) << "the keys were not swapped";
+  const KeyIdentityDigest aliceDigest = *KeyIdentityDigest::FromPrivateKeyFile(Alice().privateKey);
+  EXPECT_TRUE(OpenSlotAs(dir_ / "first.txt.zqf", Alice()).plain.SenderDigest() == aliceDigest);
+  EXPECT_TRUE(OpenSlotAs(dir_ / "second.txt.zqf", Alice()).plain.SenderDigest() == aliceDigest);
+}
+
+// A body of four chunks (three whole ones and a partial last one).
+constexpr size_t kFourChunks = 3 * CStreamCipher::kWorkBufferSize + 428000;
+
+// A cancel request while a large file is enciphered stops the job after that chunk, at the
+// first, a middle and the last chunk alike: the staged container goes, the older container of
+// that name and the input stay as they were, and the files after it are not started.
+TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingBehind) {
+  const std::vector<uint8_t> body = PatternBytes(kFourChunks, 40);
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("cancel at chunk " + std::to_string(chunk));
+    TempDir folder;
+    WriteAll(folder / "big.bin", body);
+    WriteAll(folder / "big.bin.zqf", {9, 9, 9});
+    WriteAll(folder / "next.txt", {1, 2});
+    ScriptedJobUserInterface ui;
+    ui.choiceAnswers = {0};  // "はい": overwrite the older container
+    ui.cancelAtChunk = chunk;
+    CEncryptionJob job(ui);
+    const EncryptionResult result = job.Run(
+        RequestFrom(Alice(), {folder / "big.bin", folder / "next.txt"}, {Alice().publicKey}));
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.encryptedCount, 0u);
+    EXPECT_EQ(result.files[0].status, Status::NotDone);
+    EXPECT_EQ(result.files[1].status, Status::NotDone);
+    EXPECT_EQ(ui.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(FolderNames(folder.path()),
+              (std::vector<std::string>{"big.bin", "big.bin.zqf", "next.txt"}));
+    EXPECT_EQ(ReadAll(folder / "big.bin.zqf"), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_TRUE(ReadAll(folder / "big.bin") == body);
+  }
 }
 
 }  // namespace

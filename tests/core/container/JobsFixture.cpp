@@ -167,7 +167,6 @@ std::filesystem::path JobsTest::WriteInput(const std::string& name, const std::v
 EncryptionRequest JobsTest::RequestFrom(const User& sender, std::vector<std::filesystem::path> inputs,
                                         const std::vector<std::filesystem::path>& recipients) {
   EncryptionRequest request;
-  request.kind = EncryptionKind::Options;
   request.promptsOn = true;
   request.inputs = std::move(inputs);
   for (const auto& r : recipients) request.recipients.push_back(RecipientKey::FromFile(r));

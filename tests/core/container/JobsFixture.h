@@ -15,7 +15,7 @@
 #include "core/container/EncryptionJob.h"
 #include "core/container/SlotRecord.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/RecordingUserInterface.h"
+#include "tests/core/container/ScriptedJobUserInterface.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane::test {
@@ -76,7 +76,7 @@ class JobsTest : public ::testing::Test {
   DecryptionResult Decrypt(const DecryptionRequest& request);
 
   TempDir dir_;
-  RecordingUserInterface ui_;
+  ScriptedJobUserInterface ui_;
   FakeClock clock_{2026, 1, 15, 12, 0, 0};
 };
 

@@ -32,7 +32,6 @@ class SenderDirectoryTest : public AdaptersTest {
     const fs::path input = Inbox() / name;
     WriteAll(input, Bytes(text));
     EncryptionRequest request;
-    request.kind = EncryptionKind::Options;
     request.promptsOn = false;
     request.inputs = {input};
     request.recipients = {RecipientKey::FromFile(recipientKey)};

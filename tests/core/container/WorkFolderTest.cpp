@@ -17,7 +17,7 @@
 #include "core/crypto/KeyPairMaker.h"
 #include "platform/FileProbe.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/RecordingUserInterface.h"
+#include "tests/core/container/ScriptedJobUserInterface.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane::test {
@@ -120,7 +120,7 @@ class WorkFolderTest : public ::testing::Test {
   FakeClock clock_{2026, 1, 15, 12, 0, 0};
   TempDir dir_;
   SettingsStore store_;
-  RecordingUserInterface ui_;
+  ScriptedJobUserInterface ui_;
   int saves_ = 0;
 };
 
@@ -433,11 +433,11 @@ TEST_F(WorkFolderTest, ATransitionAskedForDuringAWalkDoesNothing) {
   Put("b.txt", Bytes("beta"));
   auto work = Make();
   std::vector<Outcome> nested;
-  work->SetKeepAlive([&](const fs::path&) {
+  ui_.onCancelCheck = [&] {
     nested.push_back(work->EncryptWorkFolder().outcome);
     nested.push_back(work->OnKeyMediumChange().outcome);
     EXPECT_TRUE(work->Processing());
-  });
+  };
   EXPECT_EQ(work->EncryptWorkFolder().encrypted, 2u);
   ASSERT_FALSE(nested.empty());
   for (Outcome outcome : nested) EXPECT_EQ(outcome, Outcome::Busy);
@@ -452,6 +452,44 @@ TEST_F(WorkFolderTest, AStopDuringTheWalkChangesNothing) {
   ui_.cancel = true;
   EXPECT_EQ(work->EncryptWorkFolder().outcome, Outcome::Stopped);
   EXPECT_EQ(Snapshot(Work()), before);
+}
+
+// A cancel request while a large file of the folder is enciphered or deciphered stops the
+// transition after that chunk, at the first, a middle and the last chunk alike: the folder is
+// left exactly as it was (no plaintext wiped, no container removed, nothing half-written).
+TEST_F(WorkFolderTest, ACancelInsideAFileLeavesTheFolderAsItWasInBothDirections) {
+  Put("big.bin", Pattern(3 * 1024000 + 428000, 5));
+  Put("big.bin.zqf", Bytes("an older container"));
+  Put("z.txt", Bytes("after the big one"));
+  const auto plain = Snapshot(Work());
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("encryption, cancel at chunk " + std::to_string(chunk));
+    ui_.chunkReports = 0;
+    ui_.cancelAtChunk = chunk;
+    const WorkFolderReport report = Make()->EncryptWorkFolder();
+    EXPECT_EQ(report.outcome, Outcome::Stopped);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.encrypted, 0u);
+    EXPECT_EQ(ui_.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(Snapshot(Work()), plain);
+  }
+
+  fs::remove(Work() / "big.bin.zqf");
+  ui_.cancelAtChunk = 0;
+  ASSERT_EQ(Make()->EncryptWorkFolder().encrypted, 2u);
+  const auto encrypted = Snapshot(Work());
+  ASSERT_EQ(Names(encrypted), (std::vector<std::string>{"big.bin.zqf", "z.txt.zqf"}));
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{4}}) {
+    SCOPED_TRACE("decryption, cancel at chunk " + std::to_string(chunk));
+    ui_.chunkReports = 0;
+    ui_.cancelAtChunk = chunk;
+    const WorkFolderReport report = Make()->KeyMediumPresent();
+    EXPECT_EQ(report.outcome, Outcome::Stopped);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.decrypted, 0u);
+    EXPECT_EQ(ui_.chunkReports, chunk) << "the cipher went on after the cancel request";
+    EXPECT_EQ(Snapshot(Work()), encrypted);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -427,6 +428,38 @@ TEST_P(CipherEngines, CryptStreamLengthReadsExactlyTheLengthOrWhatIsThere) {
       const Bytes expected = model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(c.processed)));
       EXPECT_TRUE(run.output == expected);
       EXPECT_EQ(StateOf(cipher), StateOf(model));
+    }
+  });
+}
+
+// The chunk observer may stop a file operation after any chunk (a cancel request): the output
+// is the start of the whole output, the input is not read further, and the state follows the
+// last block written, also when the keystream was being generated ahead on a second thread.
+TEST_P(CipherEngines, ChunkObserverStopsTheFileOperationsAfterItsChunk) {
+  const size_t chunk = CStreamCipher::kWorkBufferSize;
+  const Bytes input = RandomBytes(3 * chunk + 700, 21);  // four chunks, the last one partial
+  OnBothStreamPaths([&] {
+    for (size_t stopAfter : {size_t{1}, size_t{2}, size_t{4}}) {
+      for (bool withLength : {false, true}) {
+        SCOPED_TRACE("stop after chunk " + std::to_string(stopAfter) +
+                     (withLength ? ", length given" : ""));
+        CStreamCipher cipher;
+        Key(cipher);
+        size_t calls = 0;
+        cipher.SetChunkObserver([&](uint64_t) { return ++calls < stopAfter; });
+        FileRun run(input, [&](std::FILE* in, std::FILE* out) {
+          return withLength ? cipher.CryptStreamLength(in, input.size(), out)
+                            : cipher.CryptStream(in, out);
+        });
+        const size_t stopped = std::min(stopAfter * chunk, input.size());
+        EXPECT_EQ(calls, stopAfter);
+        EXPECT_EQ(run.result, stopped);
+        EXPECT_EQ(static_cast<size_t>(run.inputPosition), stopped) << "read beyond the stop";
+        Model model(kKey);
+        EXPECT_TRUE(run.output ==
+                    model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(stopped))));
+        EXPECT_EQ(StateOf(cipher), StateOf(model));
+      }
     }
   });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/files/FolderCollector.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
@@ -59,24 +61,36 @@ TEST(FolderCollector, SkippedNamesInAnyCase) {
     EXPECT_FALSE(CFolderCollector::IsSkippedName(name)) << name;
 }
 
+// Runs a hook each time the walk asks whether to stop, which it does once after every entry.
+class EntryHookUserInterface : public test::RecordingUserInterface {
+ public:
+  std::function<void()> afterEntry;
+  bool CancelRequested() override {
+    if (afterEntry) afterEntry();
+    return false;
+  }
+};
+
 TEST(FolderCollector, StopFlagEndsTheWalkBeforeTheNextEntry) {
   Tree tree;
-  CFolderCollector collector;
+  EntryHookUserInterface ui;
+  CFolderCollector collector(&ui);
   int seen = 0;
-  collector.SetKeepAlive([&](const fs::path&) {
+  ui.afterEntry = [&] {
     if (++seen == 2) collector.RequestStop();
-  });
+  };
   std::vector<fs::path> files;
   EXPECT_FALSE(collector.Collect(tree.root, true, files));
   EXPECT_EQ(seen, 2);
   // Sorted entries: "Desktop.ini" (skipped), "THUMBS.DB" (skipped) come first in byte order.
   EXPECT_TRUE(files.empty());
 
-  CFolderCollector again;
+  EntryHookUserInterface againUi;
+  CFolderCollector again(&againUi);
   int count = 0;
-  again.SetKeepAlive([&](const fs::path&) {
+  againUi.afterEntry = [&] {
     if (++count == 3) again.RequestStop();
-  });
+  };
   files.clear();
   EXPECT_FALSE(again.Collect(tree.root, true, files));
   EXPECT_EQ(files, std::vector<fs::path>{tree.root / "a.txt"});
