@@ -8,7 +8,7 @@
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/files/FolderCollector.h"
-#include "core/files/SecureDelete.h"
+#include "core/files/WipeReport.h"
 
 namespace sorvane::cli {
 namespace {
@@ -79,10 +79,9 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
       }
       all = answer == kWipeAll;
     }
-    if (WipeFile(file)) {
+    if (WipeAndReport(ui, file)) {
       out << TrFormat(TextId::CliWipeDone, file.string().c_str()) << '\n';
     } else {
-      ui.Error(TrFormat(TextId::WipeFailed, file.string().c_str()));
       failed = true;
     }
   }

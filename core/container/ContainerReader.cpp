@@ -1,6 +1,5 @@
 #include "core/container/ContainerReader.h"
 
-#include <cstring>
 
 #include <vector>
 
@@ -9,7 +8,7 @@
 #include "core/common/UserInterface.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/OwnKeys.h"
-#include "core/files/SecureDelete.h"
+#include "core/files/WipeReport.h"
 #include "core/crypto/SlotTable.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/Clock.h"
@@ -155,11 +154,7 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
       return Outcome::Skipped;
     }
     ui_.Error(Tr(TextId::DecryptExpired));
-    const WipeOutcome wiped = WipeFileReporting(out.path);
-    if (!wiped.Removed()) {
-      ui_.Error(TrFormat(TextId::WipeFailedCause, out.path.string().c_str(),
-                         std::strerror(wiped.error)));
-    }
+    WipeAndReport(ui_, out.path);
     return Outcome::Expired;
   }
 

@@ -20,7 +20,7 @@
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/PendingOutput.h"
-#include "core/files/SecureDelete.h"
+#include "core/files/WipeReport.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SessionKey.h"
 #include "core/container/SlotRecord.h"
@@ -522,8 +522,7 @@ void JobRun::AfterJob() {
   }
   for (EncryptedFile& file : result_.files) {
     if (file.status != Status::Encrypted) continue;
-    file.wiped = WipeFile(file.input);
-    if (!file.wiped) ui_.Error(TrFormat(TextId::WipeFailed, PathText(file.input).c_str()));
+    file.wiped = WipeAndReport(ui_, file.input);
   }
 }
 

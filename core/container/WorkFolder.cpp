@@ -13,7 +13,7 @@
 #include "core/container/OwnKeys.h"
 #include "core/container/RecipientKey.h"
 #include "core/files/FolderCollector.h"
-#include "core/files/SecureDelete.h"
+#include "core/files/WipeReport.h"
 #include "platform/FileProbe.h"
 
 namespace sorvane {
@@ -286,10 +286,9 @@ WorkFolderReport CWorkFolder::Encrypt() {
   report.encrypted = result.encryptedCount;
   for (size_t i = 0; i < toWipe.size(); ++i) {
     ui_.Progress(i, toWipe.size(), Tr(TextId::CliWipeProgress));
-    if (WipeFile(toWipe[i])) {
+    if (WipeAndReport(ui_, toWipe[i])) {
       ++report.wiped;
     } else {
-      ui_.Error(TrFormat(TextId::WipeFailed, toWipe[i].string().c_str()));
       report.wipeFailed.push_back(toWipe[i]);
     }
   }

@@ -443,6 +443,28 @@ TEST_F(EncryptionJobTest, AuthKeyWithoutRecordIsNotAuthenticated) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x.txt.zqf"));
 }
 
+// A plaintext with a second hard link outside the job is only unlinked after its encryption:
+// the data under the other name is the user's and stays whole, and the user is told.
+TEST_F(EncryptionJobTest, HardLinkedPlaintextIsUnlinkedNotOverwritten) {
+  TempDir folder;
+  RecordingUserInterface ui;
+  ui.yesNoAnswers = {true};
+  const auto input = folder / "shared.txt";
+  const auto elsewhere = dir_ / "shared-elsewhere.txt";
+  const std::vector<uint8_t> content = PatternBytes(3000, 23);
+  WriteAll(input, content);
+  std::filesystem::create_hard_link(input, elsewhere);
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.deletePlaintexts = true;
+  CEncryptionJob job(ui);
+  const EncryptionResult result = job.Run(request);
+  ASSERT_EQ(result.encryptedCount, 1u);
+  EXPECT_TRUE(result.files[0].wiped);
+  EXPECT_FALSE(std::filesystem::exists(input));
+  EXPECT_EQ(ReadAll(elsewhere), content);
+  EXPECT_EQ(ui.messages.back().text, TrFormat(TextId::WipeUnlinkedOnly, input.string().c_str()));
+}
+
 TEST_F(EncryptionJobTest, PlaintextsAreWipedOnlyWhenConfirmed) {
   struct Case {
     bool promptsOn;
