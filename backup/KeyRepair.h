@@ -1,5 +1,5 @@
 #pragma once
-// CKeyRepair: the repair window. It asks whether to request a key repair and, on "はい",
+// CKeyRepair: the repair window. It asks whether to request a key repair and, on ButtonYes,
 // composes a mail to the maker's key-recovery mailbox with the key-fragment file
 // "keyFragment.vbky" of the application folder attached. Its third button ("if the mail
 // program does not start") points the user to the Read me.
@@ -36,12 +36,12 @@ class CKeyRepair {
 
   // The third button: tells the user the Read me is being shown (the front end opens it).
   void ShowReadMe();
-  // "はい": composes the mail; the window closes afterwards. The fragment is attached when it
+  // ButtonYes: composes the mail; the window closes afterwards. The fragment is attached when it
   // exists; when it does not, the user is told and the request goes without it. True when the
   // mail was handed over.
   bool Accept();
 
-  // Asks with the three buttons until "はい" or "いいえ" (or dismissal); the third button shows
+  // Asks with the three buttons until ButtonYes or ButtonNo (or dismissal); the third button shows
   // the Read me notice and asks again. True when the request mail was handed over.
   bool Run();
 

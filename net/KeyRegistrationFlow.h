@@ -7,7 +7,7 @@
 // Check and register:
 //   1. ask the password (cancel stops);
 //   2. run the service job in the key-status mode with the mail address, the password and the
-//      own public-key file; a job that did not complete shows "処理が中断されました。";
+//      own public-key file; a job that did not complete shows ServiceInterrupted;
 //   3. by result code: 1 network message; 2 wrong-password message, then back to 1; 3 server
 //      fault; 5 and 7 ask whether to register; 6 already registered; anything else registers;
 //   4. register: the same job in the registration mode; result 0 shows the upload message.

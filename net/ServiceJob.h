@@ -73,7 +73,7 @@ class CServiceJob {
   // kModeFetchPublicKey: the address (as typed) whose key is written to the output key path.
   void SetFetchAddress(const std::string& address) { fetchAddress_ = address; }
 
-  // Opens the job: status "処理を開始します...", a fresh client initialised with the base URL and
+  // Opens the job: status ServiceStarting, a fresh client initialised with the base URL and
   // user agent and given the parameters, and the mode's worker started. false for an unknown
   // mode or when no thread can be started (nothing runs then).
   bool Start();

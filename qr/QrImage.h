@@ -49,7 +49,7 @@ class CQrImage {
   std::vector<uint8_t> PackedDib() const;
 
   // Saves BitmapFile() to path, replacing any file there. When the file cannot be created the
-  // user is told "ファイルオープンエラー" and nothing is left behind; returns false.
+  // user is told QrFileOpenError and nothing is left behind; returns false.
   bool SaveBitmapFile(const std::filesystem::path& path, IUserInterface& ui) const;
 
  private:

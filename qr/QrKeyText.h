@@ -71,7 +71,7 @@ bool WriteQrPublicKeyFile(const std::string& keyText, const std::filesystem::pat
 
 enum class QrImportStatus {
   Written,      // the key file was written
-  WrongLength,  // told the user: "読み取られた公開鍵の長さが短すぎます。"
+  WrongLength,  // told the user: QrKeyTextTooShort
   Missing,      // told the user to paste the text the phone sent
   NameMissing,  // told the user that the key-file name is empty; ask for a name again
   WriteFailed,  // told the user that the file could not be created

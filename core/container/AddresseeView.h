@@ -1,6 +1,6 @@
 #pragma once
 // CAddresseeView: the addressee table of a container, in slot order, as the two-column list
-// "ユーザ名" / "メールアドレス" shows it. The table lives in the history block, so only containers
+// ViewColumnUserName / ViewColumnMail shows it. The table lives in the history block, so only containers
 // with a history have one; the user's own slot is opened first (for viewing: nothing written).
 
 #include <filesystem>

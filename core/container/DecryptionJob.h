@@ -8,7 +8,7 @@
 // choose the output name (the stored plaintext name in the destination folder or beside the
 // container, offered in a save dialog unless the user chose to keep the stored names);
 // ask before overwriting; decipher exactly the body into the output and read the sender block;
-// record "復号" in the history in direct mode; offer to update the sender's data in the key store.
+// record HistoryOperationDecrypted in the history in direct mode; offer to update the sender's data in the key store.
 //
 // Safety: the stored name is reduced to a plain file name (no folder parts, no "..", no
 // control characters), so a container can never make the job write outside the chosen
@@ -36,8 +36,8 @@ struct DecryptionRequest {
   std::filesystem::path privateKeyFile;
   std::filesystem::path destinationFolder;  // empty = beside each container
   bool directMode = false;        // the container was opened directly ("DIRECT"): record history
-  bool keepStoredNames = false;   // "以降、全て名前を変えずに復号化" already ticked: no save dialog
-  bool overwriteAll = false;      // "全て上書き" already given
+  bool keepStoredNames = false;   // DecryptKeepStoredNames already ticked: no save dialog
+  bool overwriteAll = false;      // ButtonOverwriteAll already given
 };
 
 struct DecryptedContainer {
@@ -45,7 +45,7 @@ struct DecryptedContainer {
     Done,
     Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
     Failed,   // could not be written (nothing left behind)
-    Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, "中止")
+    Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, ButtonAbort)
     NotDone,  // the job ended before this container was done
   };
   std::filesystem::path container;
@@ -97,7 +97,7 @@ class CDecryptionJob {
 
   DecryptionResult Run(const DecryptionRequest& request);
 
-  // For a front end whose save dialog carries the check box "以降、全て名前を変えずに復号化":
+  // For a front end whose save dialog carries the check box DecryptKeepStoredNames:
   // called while the dialog is open, it makes the rest of the job keep the stored names.
   void KeepStoredNamesFromNowOn() { keepStoredNames_ = true; }
 

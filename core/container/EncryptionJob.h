@@ -113,7 +113,7 @@ struct EncryptedFile {
 struct EncryptionResult {
   std::vector<EncryptedFile> files;  // every input, in request order
   size_t encryptedCount = 0;
-  // The job ended early: no recipient, a refused history question, "中止", a cancel request,
+  // The job ended early: no recipient, a refused history question, ButtonAbort, a cancel request,
   // or a container that could not be completed because of a recipient key or the provider.
   bool ended = false;
   // The job ended because the user asked to stop it (between files or inside one: the file
@@ -133,7 +133,7 @@ enum class LimitUnit { Years, Weeks, Days, Hours, Minutes, Seconds };
 // count (1 to 99) units in seconds; 0 for a count outside that range.
 uint32_t RelativeLimitSeconds(int count, LimitUnit unit);
 // Seconds from now until deadline; nullopt when the deadline is not in the future (the dialog
-// then says "復号化有効期限は現在時刻以降を指定してください。") or more than 2^32 - 1 seconds away.
+// then says LimitDeadlineInPast) or more than 2^32 - 1 seconds away.
 std::optional<uint32_t> DeadlineLimitSeconds(std::time_t deadline, std::time_t now);
 
 class CEncryptionJob {

@@ -26,7 +26,7 @@ inline constexpr int32_t kViewed = 2;
 inline constexpr int32_t kDecrypted = 3;
 }  // namespace history_operation
 
-// The text shown for an operation code ("不明" for codes not listed).
+// The text shown for an operation code (HistoryOperationUnknown for codes not listed).
 TextId HistoryOperationText(int32_t code);
 
 struct AddresseeEntry {

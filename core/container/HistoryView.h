@@ -2,7 +2,7 @@
 // CHistoryView: what the history view of a container shows. It opens the user's own slot with
 // the full reader (for viewing: the decryption counter and the limit start are not written),
 // loads the history block with the slot's session key and turns it into rows (time, operation,
-// addressee's name and e-mail) and the text of the limit field ("有効期限").
+// addressee's name and e-mail) and the text of the limit field (ViewLimitLabel).
 //
 // The text functions below are the view's formats; the addressee view and the transfer
 // selector use them too.
@@ -30,12 +30,12 @@ std::string SelectorTimeText(const SYSTEMTIME& time);
 std::string TransferSelectorTimeText(const SYSTEMTIME& time);
 // The weekday name, 0 = Sunday .. 6 = Saturday (taken modulo 7).
 std::string WeekdayText(int dayOfWeek);
-// An expiry in local time: "%Y年%m月%d日(weekday)%H時%M分%S秒" or its English form.
+// An expiry in local time: ViewLimitExpiry or its English form.
 std::string ExpiryText(std::time_t expiry);
 // The limit field from a slot's limit (offset 196), creation time (180) and limit base time
-// (232) as stored in the file: "なし" for no limit; for a limit counted from a first decryption
-// that has not happened yet (base equal to the creation time) "初回復号時から", the whole days
-// with "日と" when there is at least one, and the rest as "%H時間%M分%S秒後"; otherwise the
+// (232) as stored in the file: ViewLimitNone for no limit; for a limit counted from a first decryption
+// that has not happened yet (base equal to the creation time) ViewLimitFromFirstDecryption, the whole days
+// with ViewLimitDays when there is at least one, and the rest as ViewLimitSpan; otherwise the
 // expiry (base time, or the creation time when the base is zero, plus the limit).
 std::string LimitFieldText(uint32_t limitSeconds, const SYSTEMTIME& created, const SYSTEMTIME& base);
 
@@ -44,7 +44,7 @@ struct HistoryRow {
   int32_t addressee = 0;
   int32_t code = 0;
   std::string timeText;       // HistoryRowTimeText
-  std::string operationText;  // "新規作成", "更新", "閲覧", "復号" or "不明"
+  std::string operationText;  // HistoryOperationCreated, HistoryOperationUpdated, HistoryOperationViewed, HistoryOperationDecrypted or HistoryOperationUnknown
   std::string name;           // the addressee's; empty for an index outside the table
   std::string mail;
 };

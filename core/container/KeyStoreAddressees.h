@@ -9,7 +9,7 @@
 //
 // Every key whose public-key blob is the user's own (the own public key, the self auth key, a
 // copy of either) stands for the user: the table then shows the owner's name and address from
-// "personalinfo.dat", not the self entry's "自身のファイル暗号化用".
+// "personalinfo.dat", not the self entry's SelfEntryName.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // COverwriteQuestion: what the jobs ask when their output file exists already. With one file
-// in the job the question is a yes/no; with several it has the four buttons "はい", "いいえ",
-// "全て上書き" and "中止" under the title "上書き確認", and "全て上書き" answers it for the rest of
+// in the job the question is a yes/no; with several it has the four buttons ButtonYes, ButtonNo,
+// ButtonOverwriteAll and ButtonAbort under the title OverwriteConfirmTitle, and ButtonOverwriteAll answers it for the rest of
 // the job.
 
 #include <string>
@@ -25,7 +25,7 @@ class COverwriteQuestion {
   void SetOverwriteAll(bool all) { overwriteAll_ = all; }
   bool OverwriteAll() const { return overwriteAll_; }
 
-  // Asks about fileName unless "全て上書き" was given before. Closing the four-button question
+  // Asks about fileName unless ButtonOverwriteAll was given before. Closing the four-button question
   // without an answer stops the job.
   Answer Ask(const std::string& fileName);
 

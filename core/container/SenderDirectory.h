@@ -36,9 +36,9 @@ class ISenderDirectory {
   // Results of UpdateSender; the job shows the message of codes 1 to 3.
   enum UpdateResult : int {
     kUpdated = 0,
-    kPrivateKeyError = 1,   // "認証処理の際にエラーが発生しました。秘密鍵が異常です。"
-    kListedKeyError = 2,    // "認証処理の際にエラーが発生しました。宛先リストに登録されている公開鍵が異常です。"
-    kOwnKeyError = 3,       // "認証処理の際にエラーが発生しました。自身の公開鍵が異常です。"
+    kPrivateKeyError = 1,   // ReverseAuthPrivateKeyError
+    kListedKeyError = 2,    // ReverseAuthListedKeyError
+    kOwnKeyError = 3,       // ReverseAuthOwnKeyError
     kNothingDone = 4,       // silent
   };
 

@@ -3,7 +3,7 @@
 // their own addressees. Each container is opened with the user's slot (for transfer: like a
 // decryption, the opening is counted in the slot), its history is loaded and the addressees'
 // e-mail addresses become the candidates. The user chooses among them and confirms; the mail
-// itself (containers attached, subject "暗号化ファイルを転送します") is handed to the mail program
+// itself (containers attached, subject MailContainerSubject) is handed to the mail program
 // by the caller.
 
 #include <cstddef>
@@ -40,7 +40,7 @@ class CTransferChoice {
   void ChooseAll();
   bool IsChosen(size_t candidate) const;
 
-  // The chosen addresses in candidate order; empty, after "宛先が設定されていません。宛先を選択してください。",
+  // The chosen addresses in candidate order; empty, after MailTransferNoAddressee,
   // when none is chosen.
   std::vector<std::string> Confirm();
 

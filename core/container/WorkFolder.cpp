@@ -40,7 +40,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 // Passes everything to the real interface; the job's progress (in thousandths of a file) becomes
-// the folder's "指定されたフォルダを暗号化中です(%d/%d)・・・".
+// the folder's EncryptingFolderCount.
 class FolderProgressUi : public IUserInterface {
  public:
   explicit FolderProgressUi(IUserInterface& inner) : inner_(inner) {}

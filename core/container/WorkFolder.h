@@ -4,8 +4,8 @@
 // away. The folder is always processed as a whole, folders inside it included.
 //
 // Encrypting (EncryptWorkFolder; also the key-medium-absent transition):
-//   1. collect the folder recursively ("暗号化処理中です。しばらくお待ちください。");
-//      an empty folder gives "工房内にファイルがありません。";
+//   1. collect the folder recursively (EncryptInProgress);
+//      an empty folder gives WorkFolderEmpty;
 //   2. leave containers (".zqf"), private-key files (".vpri") and the own public-key file
 //      where they are: a kept container must not be encrypted again or wiped as a plaintext,
 //      and the key pair must never end up locked inside containers that only it can open (a
@@ -18,16 +18,16 @@
 //   5. run an unattended encryption job (EncryptionRequest::Unattended) for the user's own
 //      public key held in memory: no limit, no history, existing containers overwritten
 //      without a question; progress
-//      "指定されたフォルダを暗号化中です(%d/%d)・・・";
+//      EncryptingFolderCount;
 //   6. wipe the plaintext of every file whose container was completed
-//      ("ファイルを完全削除中です。しばらくお待ちください。"); a file that was not encrypted is
+//      (CliWipeProgress); a file that was not encrypted is
 //      never wiped.
 //
 // Key medium (OnKeyMediumChange, when "EncAndDec" is 1; the front end calls it once at start
 // and whenever the presence of the key pair's files changes):
 //   - present and not yet decrypted: a missing folder is reported once and nothing else
 //     happens; otherwise the folder is marked decrypted, the own key is taken into memory for
-//     the later re-encryption, the folder is collected, "USBメモリが接続されました。復号化しますか？"
+//     the later re-encryption, the folder is collected, AskDecryptOnUsbConnected
 //     is asked when "InquireUSB" is 1, and the decryption job runs over the containers of the
 //     folder, each decrypted beside itself under its stored name (no save dialog). Unless
 //     "ZqfKeep" is 1, a container is deleted once its plaintext has been written; containers

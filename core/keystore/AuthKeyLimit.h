@@ -12,10 +12,10 @@
 namespace sorvane {
 
 enum class ExpiryPreset {
-  OneMonth,         // "１ヶ月間": the same day next month
-  OneYear,          // "１年間": the same day next year
-  EndOfYear,        // "今年末まで有効": 31 December of this year
-  EndOfFiscalYear,  // "今年度末まで有効": 31 March of this fiscal year (April to March)
+  OneMonth,         // AuthLimitOneMonth: the same day next month
+  OneYear,          // AuthLimitOneYear: the same day next year
+  EndOfYear,        // AuthLimitEndOfYear: 31 December of this year
+  EndOfFiscalYear,  // AuthLimitEndOfFiscalYear: 31 March of this fiscal year (April to March)
 };
 
 // What the expiry dialog returns.
@@ -48,7 +48,7 @@ struct ExpiryChoice {
 SYSTEMTIME PresetExpiry(ExpiryPreset preset, std::time_t now);
 
 // The expiry of a date entered directly, at 23:59:59 of that (normalised) date; nullopt when
-// the date lies before today (the dialog then says "今日より過去の日付が設定されています" and
+// the date lies before today (the dialog then says AuthLimitInPast and
 // stays open). Today itself is accepted.
 std::optional<SYSTEMTIME> DirectExpiry(int year, int month, int day, std::time_t now);
 

@@ -2,8 +2,8 @@
 // How a failed provider operation (CryptoResult) is worded for the user. The system's own error
 // text is shown when it gave one, else the catalogue text of the failure's kind; a key file
 // that cannot be written names the file and the system's reason. The provider classes speak
-// with their own prefix: slot records "CryptAPIエラー: " (CryptApiErrorPrefix), single keys
-// "CryptAPIエラー... : " (CryptApiKeyErrorPrefix), key pair making none.
+// with their own prefix: slot records CryptApiErrorPrefix, single keys
+// CryptApiKeyErrorPrefix, key pair making none.
 //
 // Failures the caller puts in its own words (KeyFileUnreadable, NoSuchSlot, BlockTooLong) and
 // success have no text here: the Report functions show nothing for them.

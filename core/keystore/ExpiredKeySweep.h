@@ -26,7 +26,7 @@ class CExpiredKeySweep {
   CExpiredKeySweep(CKeyManager& keys, IUserInterface& ui) : keys_(keys), ui_(ui) {}
 
   // Runs the sweep at the current time. With report, a non-empty result is shown as the list
-  // "期限の切れた鍵が発見されました。" (name, key file, expiry per line). The folder that was open
+  // ExpiredKeysText (name, key file, expiry per line). The folder that was open
   // in the key store is open again afterwards.
   std::vector<ExpiredKey> Run(bool report = true);
 

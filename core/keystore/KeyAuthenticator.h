@@ -29,22 +29,22 @@ class CKeyManager;
 
 // What the completion dialog shows: the three files of an authentication.
 struct AuthCompletionInfo {
-  std::filesystem::path receivedKey;  // the public key received ("この鍵は相手から送られてきた公開鍵です。")
-  std::string privateKeyName;         // own key name + "Private.vpri" ("この鍵はあなたの持っている秘密鍵です。")
+  std::filesystem::path receivedKey;  // the public key received (AuthNoteReceivedKey)
+  std::string privateKeyName;         // own key name + "Private.vpri" (AuthNotePrivateKey)
   std::filesystem::path authKey;      // the auth key made, to be sent back
 };
 
 // How the completion dialog ended.
 struct AuthCompletionAnswer {
-  bool sendMail = false;            // "メール送信(&S)" rather than "完了(&F)"
-  bool continueWithOthers = false;  // "続けて他の公開鍵を認証する" ticked
+  bool sendMail = false;            // AuthSendMailButton rather than KeygenFinishButton
+  bool continueWithOthers = false;  // ContinueAuthenticating ticked
 };
 
 // A public key the authentication dialog offers.
 struct AuthCandidate {
   std::string fileName;
-  bool ownPublicKey = false;   // shown as "自身の公開鍵"
-  bool authenticated = false;  // the history knows it ("あり")
+  bool ownPublicKey = false;   // shown as KeyChainOwnPublicKey
+  bool authenticated = false;  // the history knows it (KeyChainHistoryYes)
 };
 
 class CKeyAuthenticator {
@@ -62,7 +62,7 @@ class CKeyAuthenticator {
 
   static constexpr size_t kReverseValueSize = 65;
 
-  // The expiry dialog: a choice, or nullopt for "キャンセル". It is asked again after a date
+  // The expiry dialog: a choice, or nullopt for ButtonCancel. It is asked again after a date
   // before today was refused.
   using ExpiryChooser = std::function<std::optional<ExpiryChoice>()>;
   using CompletionDialog = std::function<AuthCompletionAnswer(const AuthCompletionInfo&)>;
@@ -71,7 +71,7 @@ class CKeyAuthenticator {
 
   // Without dialogs installed, the expiry is asked through IUserInterface::AskChoice (no
   // expiry or one of the four periods) and the completion is shown as a message whose check
-  // box is "続けて他の公開鍵を認証する".
+  // box is ContinueAuthenticating.
   CKeyAuthenticator(CKeyManager& keys, IUserInterface& ui);
 
   void SetExpiryChooser(ExpiryChooser chooser) { chooseExpiry_ = std::move(chooser); }

@@ -178,7 +178,7 @@ class CKeyManager {
   // (any argument with a path separator; the key name is the folder's name after its first
   // "_"), and opens it. A missing or empty folder (the layout from before key list folders)
   // is created, the self auth key is moved into it from the root folder and registered as
-  // "自身のファイル暗号化用", and the tables are saved.
+  // SelfEntryName, and the tables are saved.
   SelectResult SelectKeyFolder(const std::string& nameOrPath);
   // Opens a list folder: lists its sub-folders and key files, loads its tables and the
   // personal data. 1 when the folder is missing or empty, 0 otherwise.

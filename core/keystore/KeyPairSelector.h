@@ -1,5 +1,5 @@
 #pragma once
-// CKeyPairSelector: makes another key pair the current one ("鍵の選択"). The user picks the
+// CKeyPairSelector: makes another key pair the current one (MenuSelectKey). The user picks the
 // private-key file and, unless a public-key file of the matching name lies beside it, the
 // public-key file. The settings are switched to the pair at once; the pair is then checked,
 // and when the check fails the previous pair is put back, in the key store and in the

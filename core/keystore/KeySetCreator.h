@@ -6,12 +6,12 @@
 //   3. the key list folder "KeyList_<name>" is created beside them with the owner's name and
 //      e-mail address ("personalinfo.dat");
 //   4. the own public key is authenticated quietly; the self auth key "<name>))<name>-auth.vpub"
-//      is moved into the key list folder and registered there as "自身のファイル暗号化用";
+//      is moved into the key list folder and registered there as SelfEntryName;
 //   5. the new pair becomes the selected one and the settings are written.
 // A failure after the key files were written takes back everything this run made, so that no
 // half key set is left behind.
 //
-// The question "このキーをすぐに送信しますか？" belongs to handing the public key to the mail
+// The question GenKeySendNow belongs to handing the public key to the mail
 // program: it is asked only when a send offer is installed, which is then called on yes.
 
 #include <filesystem>
@@ -31,11 +31,11 @@ class CKeySetCreator {
   // The answer of the wizard's name page.
   enum NameCheck {
     kNameAccepted = 0,
-    kNameEmpty,         // "鍵ファイル名が未入力です。..." (also a name starting with a space)
-    kNameTooLong,       // "鍵ファイル名が長すぎます。..." (61 bytes or more; 58 to 60 bytes get
+    kNameEmpty,         // KeyNameEmpty (also a name starting with a space)
+    kNameTooLong,       // KeyNameTooLong (61 bytes or more; 58 to 60 bytes get
                         // the variant that names the limit of 57)
-    kNameBadCharacter,  // "鍵ファイル名に以下の文字は使用できません。..."
-    kNameExists,        // "この鍵ファイルはすでに存在します。..."
+    kNameBadCharacter,  // KeyNameBadCharacter
+    kNameExists,        // KeyNameExists
   };
 
   struct Request {
@@ -108,7 +108,7 @@ class CKeySetCreator {
 
   // Sets up the key list folder of the key pair keys points at: creates the folder, writes
   // the owner's data, authenticates the own public key quietly, moves the self auth key into
-  // the folder, registers it as "自身のファイル暗号化用" and saves the lists. False after a
+  // the folder, registers it as SelfEntryName and saves the lists. False after a
   // report. selfAuthKey receives the registered self auth key.
   static bool SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, const std::string& owner,
                                  const std::string& mail, std::filesystem::path* selfAuthKey = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// CRecipientChoice: the recipients of one encryption ("暗号化する相手候補一覧" and "今回の暗号化相手",
-// buttons "加える" and "はずす"). The candidates are the entries of the member table of the open
+// CRecipientChoice: the recipients of one encryption (RecipientCandidates and RecipientsChosen,
+// buttons KeyListSelAddButton and KeyListSelRemoveButton). The candidates are the entries of the member table of the open
 // list folder (auth keys); the chosen entries' key files go to the encryption, which stamps
 // their entries as used once it has produced a container.
 
@@ -17,17 +17,17 @@ class CRecipientChoice {
  public:
   CRecipientChoice(CKeyManager& keys, IUserInterface& ui);
 
-  // False, after "認証済み公開鍵が登録されていません。...", when no auth key is registered.
+  // False, after NoAuthKeyRegistered, when no auth key is registered.
   bool Open();
 
   // Indexes of the member table not chosen yet, in table order.
   std::vector<int> Candidates() const;
   const std::vector<int>& Chosen() const { return chosen_; }
-  // "加える" / "はずす"; false when the index is no candidate (or not chosen).
+  // KeyListSelAddButton / KeyListSelRemoveButton; false when the index is no candidate (or not chosen).
   bool Add(int memberIndex);
   bool Remove(int memberIndex);
 
-  // The key files of the chosen entries. Empty, after "暗号化する相手が選択されてません", when
+  // The key files of the chosen entries. Empty, after NoRecipientChosen, when
   // nothing is chosen.
   std::vector<std::filesystem::path> Confirm();
 

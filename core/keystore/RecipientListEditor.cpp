@@ -310,7 +310,7 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
         answer = ui_.AskChoice(Tr(TextId::KeyChainListTitle), question, buttons);
       }
       if (answer == kDeleteNo) continue;
-      if (answer != kDeleteYes && answer != kDeleteAll) break;  // "中止" or dismissed
+      if (answer != kDeleteYes && answer != kDeleteAll) break;  // DeleteEntryAbortButton or dismissed
       all = answer == kDeleteAll;
     }
     const fs::path keyFile = keys_.GetKeyFilePath(index);

@@ -21,7 +21,7 @@ class CKeyManager;
 
 class CRecipientListEditor {
  public:
-  // What the entry dialog ("名前", "E-mail", "認証済みファイル", "登録先フォルダ") returns.
+  // What the entry dialog (EntryFieldName, "E-mail", EntryFieldKeyFile, EntryFieldFolder) returns.
   struct EntryForm {
     std::string name;
     std::string mail;
@@ -30,10 +30,10 @@ class CRecipientListEditor {
   // What it is shown with.
   struct EntryRequest {
     std::filesystem::path keyFile;
-    bool changeMode = false;  // "変更" rather than "追加"
+    bool changeMode = false;  // EntryChangeButton rather than EntryAddButton
     EntryForm initial;        // current texts in change mode; the open folder as destination
   };
-  // The dialog; nullopt for "キャンセル". After a refused answer it is shown again.
+  // The dialog; nullopt for KeyChainCancelButton. After a refused answer it is shown again.
   using EntryDialog = std::function<std::optional<EntryForm>(const EntryRequest&)>;
 
   enum RegisterResult {
@@ -55,10 +55,10 @@ class CRecipientListEditor {
 
   void SetEntryDialog(EntryDialog dialog) { entryDialog_ = std::move(dialog); }
 
-  // "現在選択されている鍵ペアの内容が異常です。" unless the selected key pair is usable.
+  // SelectedKeyPairDamaged unless the selected key pair is usable.
   bool CheckKeyPair();
 
-  // Registers a key file the user chose ("新規登録") or dropped on the main window. With form,
+  // Registers a key file the user chose (KeyChainListRegisterButton) or dropped on the main window. With form,
   // the entry dialog is not shown and the form is used as its answer. The key file is moved
   // into the destination folder. The open folder of the key store is open again afterwards.
   RegisterResult RegisterKeyFile(const std::filesystem::path& keyFile, const EntryForm* form = nullptr);
@@ -68,7 +68,7 @@ class CRecipientListEditor {
   int RegisterUnregisteredKeys();
 
   // Deletes entries (indexes into the combined list of the open folder) and wipes their key
-  // files, each after the question "%sの宛先と%s宛ての暗号化に必要な鍵を削除します。...". Returns
+  // files, each after the question ConfirmDeleteEntry. Returns
   // the number deleted.
   int DeleteEntries(const std::vector<int>& indexes);
 
@@ -77,19 +77,19 @@ class CRecipientListEditor {
   // The same with the new texts given.
   bool ChangeEntry(int index, const std::string& name, const std::string& mail);
 
-  // Creates a sub-folder of the open folder. False after "このフォルダ名は使用できません。".
+  // Creates a sub-folder of the open folder. False after BadFolderName.
   bool CreateFolder(const std::string& name);
 
   // Deletes a list folder below the key list folder with every key file in it (wiped), after
-  // "フォルダ'%s'とフォルダ内すべての宛先情報を削除しますか？".
+  // ConfirmDeleteFolder.
   bool DeleteFolder(const std::filesystem::path& folder);
 
   // Moves the entries whose key files are named keyFileNames from the list folder source to
-  // the list folder target ("切り取り", then "貼り付け"). Returns the number moved.
+  // the list folder target (KeyChainListCutButton, then KeyChainListPasteButton). Returns the number moved.
   int MoveEntries(const std::vector<std::string>& keyFileNames, const std::filesystem::path& source,
                   const std::filesystem::path& target);
 
-  // "%sから自分へ暗号化ファイルを作成する為の認証鍵作成": authenticates the entry's auth key so that its
+  // MakeAuthKeyForEntry: authenticates the entry's auth key so that its
   // owner can encrypt files for us. Returns the auth key made, or an empty path.
   std::filesystem::path MakeAuthKeyForEntry(int index, CKeyAuthenticator& authenticator);
 

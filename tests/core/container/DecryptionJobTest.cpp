@@ -465,7 +465,7 @@ TEST_F(DecryptionJobTest, SeveralContainersUseTheFourButtonQuestion) {
   WriteAll(out / "b.txt", {2});
   DecryptionRequest request = RequestAs(Alice(), {a, b});
   request.destinationFolder = out;
-  ui_.choiceAnswers = {2};  // "全て上書き"
+  ui_.choiceAnswers = {2};  // ButtonOverwriteAll
   const DecryptionResult result = Decrypt(request);
   EXPECT_EQ(result.doneCount, 2u);
   EXPECT_EQ(ui_.questions.size(), 1u);

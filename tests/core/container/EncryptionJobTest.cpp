@@ -282,7 +282,7 @@ TEST_F(EncryptionJobTest, OverwriteQuestionsForSeveralFiles) {
   std::vector<std::vector<uint8_t>> before;
   for (const auto& input : inputs) before.push_back(ReadAll(dir_ / (input.filename().string() + ".zqf")));
 
-  // "いいえ", then "中止": the first is kept, the job ends before the third.
+  // ButtonNo, then ButtonAbort: the first is kept, the job ends before the third.
   ui_.choiceAnswers = {1, 3};
   EncryptionResult result = Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey}));
   EXPECT_EQ(ui_.questions.size(), 2u);
@@ -293,7 +293,7 @@ TEST_F(EncryptionJobTest, OverwriteQuestionsForSeveralFiles) {
   for (size_t i = 0; i < inputs.size(); ++i)
     EXPECT_EQ(ReadAll(dir_ / (inputs[i].filename().string() + ".zqf")), before[i]);
 
-  // "全て上書き" answers the question for the rest of the job.
+  // ButtonOverwriteAll answers the question for the rest of the job.
   ui_.questions.clear();
   ui_.choiceAnswers = {2};
   result = Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey}));
@@ -577,7 +577,7 @@ TEST_F(EncryptionJobTest, EachFileSaysWhyItWasNotEncrypted) {
   const auto stop = WriteInput("stop.txt", {7});
   WriteInput("stop.txt.zqf", {8});
   const auto after = WriteInput("after.txt", {9});
-  ui_.choiceAnswers = {1, 3};  // "いいえ" for kept.txt, "中止" at stop.txt
+  ui_.choiceAnswers = {1, 3};  // ButtonNo for kept.txt, ButtonAbort at stop.txt
   const EncryptionResult result = Encrypt(RequestFrom(
       Alice(), {link, container, privateKey, kept, done, stop, after}, {Alice().publicKey}));
 
@@ -645,7 +645,7 @@ TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingB
     WriteAll(folder / "big.bin.zqf", {9, 9, 9});
     WriteAll(folder / "next.txt", {1, 2});
     ScriptedJobUserInterface ui;
-    ui.choiceAnswers = {0};  // "はい": overwrite the older container
+    ui.choiceAnswers = {0};  // ButtonYes: overwrite the older container
     ui.cancelAtChunk = chunk;
     CEncryptionJob job(ui);
     const EncryptionResult result = job.Run(

@@ -236,7 +236,7 @@ TEST_F(AuthenticatorTest, DefaultDialogsGoThroughTheUserInterface) {
   OpenHanaFolder();
   CKeyAuthenticator plain(keys, ui);
   const fs::path taro = PutPublicKey(inbox, "Taro");
-  ui.choiceAnswers = {4};  // "今年度末まで有効"
+  ui.choiceAnswers = {4};  // AuthLimitEndOfFiscalYear
   ui.checkAnswers = {true};
   const fs::path made = plain.Authenticate(taro, false);
   ASSERT_FALSE(made.empty());

@@ -204,7 +204,7 @@ TEST_F(RecipientListTest, DeletingEntriesAsksAndWipesButNeverTheMakersKey) {
   EXPECT_EQ(ui.questions.back(), "Taroの宛先とTaro宛ての暗号化に必要な鍵を削除します。\n削除してもよろしいですか？");
   EXPECT_TRUE(fs::exists(ListFolder() / "Taro.vpub"));
 
-  // Several: "全て削除" on the first question deletes the rest without asking; the maker's key
+  // Several: DeleteEntryAllButton on the first question deletes the rest without asking; the maker's key
   // stays.
   ui.choiceAnswers = {CRecipientListEditor::kDeleteAll};
   EXPECT_EQ(editor.DeleteEntries({3, 0, 1}), 2);
@@ -217,7 +217,7 @@ TEST_F(RecipientListTest, DeletingEntriesAsksAndWipesButNeverTheMakersKey) {
   CKeyManager::LoadListFile(ListFolder() / "pubkey_member.dat", saved);
   EXPECT_EQ(saved.size(), 2u);
 
-  // "中止" stops before anything is deleted.
+  // DeleteEntryAbortButton stops before anything is deleted.
   ui.choiceAnswers = {CRecipientListEditor::kDeleteStop};
   EXPECT_EQ(editor.DeleteEntries({0, 1}), 0);
   EXPECT_EQ(keys.Count(), 2);
