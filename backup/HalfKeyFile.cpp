@@ -1,8 +1,8 @@
 #include "backup/HalfKeyFile.h"
 
-#include "texts/Catalogue.h"
 #include "backup/SecretFile.h"
 #include "platform/LittleEndian.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

@@ -31,15 +31,15 @@ constexpr uint64_t kMaxFileSize = kDigitsOffset + kMaxDigitBytes;
 
 enum class HalfKeyStatus {
   Ok,
-  Missing,         // no such file
-  Unreadable,      // exists but cannot be opened or read, or is not a regular file
-  TooLarge,        // larger than any half key can be
-  TooShort,        // shorter than the 8-byte count
-  CountBeyondFile, // the count asks for more bytes than the file holds
-  TrailingBytes,   // bytes left over after the counted digits
-  OddCount,        // the count is not a whole number of 16-bit digits
-  Empty,           // no digits at all: a zero half belongs to no key
-  TopDigitZero,    // the highest stored digit is zero (not written by this layout)
+  Missing,          // no such file
+  Unreadable,       // exists but cannot be opened or read, or is not a regular file
+  TooLarge,         // larger than any half key can be
+  TooShort,         // shorter than the 8-byte count
+  CountBeyondFile,  // the count asks for more bytes than the file holds
+  TrailingBytes,    // bytes left over after the counted digits
+  OddCount,         // the count is not a whole number of 16-bit digits
+  Empty,            // no digits at all: a zero half belongs to no key
+  TopDigitZero,     // the highest stored digit is zero (not written by this layout)
 };
 
 // The whole file image of a half: count and significant digits.

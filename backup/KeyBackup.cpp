@@ -3,14 +3,14 @@
 #include <exception>
 #include <utility>
 
-#include "texts/Catalogue.h"
-#include "settings/Settings.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
 #include "backup/KeyHalves.h"
 #include "core/crypto/KeySplitter.h"
 #include "platform/PathQueries.h"
 #include "platform/StagedFile.h"
+#include "settings/Settings.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 CKeyBackup::CKeyBackup(IUserInterface& ui, KeyBackupSetup setup, KeyBackupOperations operations)
@@ -119,9 +119,8 @@ RepairRequestOutcome CKeyBackup::RequestRepair() {
     return RepairRequestOutcome::HalfDamaged;
   }
   if (!ui_.AskYesNo(Tr(TextId::AskRequestKeyRecovery))) return RepairRequestOutcome::Declined;
-  return WasSent(SendHalf(paths_.userHalf, HalfKeyKind::Repair))
-             ? RepairRequestOutcome::Sent
-             : RepairRequestOutcome::SendFailed;
+  return WasSent(SendHalf(paths_.userHalf, HalfKeyKind::Repair)) ? RepairRequestOutcome::Sent
+                                                                 : RepairRequestOutcome::SendFailed;
 }
 
 void CKeyBackup::WipeOrReport(const std::filesystem::path& file) {

@@ -58,8 +58,8 @@ inline bool WasSent(SendOutcome outcome) {
 
 enum class RepairRequestOutcome {
   Sent,
-  HalfMissing,   // "the user's half is not in its place" shown
-  HalfDamaged,   // the user's half is not a readable half key (shown)
+  HalfMissing,  // "the user's half is not in its place" shown
+  HalfDamaged,  // the user's half is not a readable half key (shown)
   Declined,
   SendFailed,
 };

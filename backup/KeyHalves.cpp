@@ -96,9 +96,8 @@ bool RecoverKeyFileSecret(const CBigNum& makerHalf, const CBigNum& userHalf,
   CBigNum candidate;
   if (!splitter.Recover(makerHalf, userHalf, candidate)) return false;
   // Recover the multiplier too, to check it has the length every split gives it.
-  const CBigNum difference = CBigNum::Compare(makerHalf, userHalf) >= 0
-                                 ? makerHalf - userHalf
-                                 : userHalf - makerHalf;
+  const CBigNum difference =
+      CBigNum::Compare(makerHalf, userHalf) >= 0 ? makerHalf - userHalf : userHalf - makerHalf;
   const CBigNum pointDifference = CBigNum::Compare(splitter.X1(), splitter.X2()) >= 0
                                       ? splitter.X1() - splitter.X2()
                                       : splitter.X2() - splitter.X1();

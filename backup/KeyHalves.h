@@ -14,10 +14,10 @@
 
 #include "backup/HalfKeyFile.h"
 #include "backup/HalfKeyPaths.h"
-#include "platform/StagedFile.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/BigNum.h"
 #include "core/crypto/KeySplitter.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 
@@ -82,8 +82,8 @@ enum class RecoverStatus {
   Ok,
   MakerHalfUnusable,  // see the HalfKeyStatus given back
   UserHalfUnusable,
-  HalvesDoNotMatch,   // the halves do not solve to one key file for these points
-  WriteFailed,        // the output could not be written
+  HalvesDoNotMatch,  // the halves do not solve to one key file for these points
+  WriteFailed,       // the output could not be written
 };
 
 struct RecoverResult {

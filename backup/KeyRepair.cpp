@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "texts/Catalogue.h"
 #include "backup/HalfKeyPaths.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

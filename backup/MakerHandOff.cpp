@@ -4,12 +4,12 @@
 #include <system_error>
 #include <utility>
 
-#include "texts/Catalogue.h"
 #include "core/container/EncryptionJob.h"
 #include "core/files/SecureDelete.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "net/MapiMail.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -48,8 +48,7 @@ void RemoveIfEmpty(const fs::path& folder) {
 
 }  // namespace
 
-MakerHandOffSetup MakerHandOffFor(CKeyManager& keys, const fs::path& appFolder,
-                                  MailSettings mail) {
+MakerHandOffSetup MakerHandOffFor(CKeyManager& keys, const fs::path& appFolder, MailSettings mail) {
   if (keys.OwnerName().empty() && keys.OwnerMail().empty()) keys.ReadPersonalData();
   MakerHandOffSetup setup;
   setup.appFolder = appFolder;

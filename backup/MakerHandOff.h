@@ -20,12 +20,12 @@
 namespace sorvane {
 
 struct MakerHandOffSetup {
-  std::filesystem::path appFolder;      // holds the outbox
-  std::filesystem::path ownPublicKey;   // the selected key pair: the container's sender
+  std::filesystem::path appFolder;     // holds the outbox
+  std::filesystem::path ownPublicKey;  // the selected key pair: the container's sender
   std::filesystem::path ownPrivateKey;
   std::string ownName;
   std::string ownMail;
-  MailSettings mail;                    // how mails reach the mail program
+  MailSettings mail;  // how mails reach the mail program
 };
 
 // The hand-off for the selected key pair of keys: its key files make the sender, and the

@@ -52,8 +52,7 @@ void BM_MakeHalves648(benchmark::State& state) {
 BENCHMARK(BM_MakeHalves648)->Unit(benchmark::kMicrosecond);
 
 void BM_MakeHalfKeyFiles648(benchmark::State& state) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "sorvane-bench-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     state.SkipWithError("no temporary folder");
     return;

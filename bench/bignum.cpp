@@ -2,6 +2,8 @@
 // BN_mod_exp on the same operands, multiply and divide of key-sized values, and the two-share
 // split of a 648-byte private-key file.
 
+#include "core/crypto/BigNum.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/crypto/ArithmeticUnwrap.h"
-#include "core/crypto/BigNum.h"
 #include "core/crypto/KeySplitter.h"
 
 namespace {

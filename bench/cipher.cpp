@@ -1,12 +1,14 @@
 // Stream cipher throughput.
 //
-//   CryptStream/<engine>          file to file through the 1,024,000-byte work buffer, 256 MiB, with
+//   CryptStream/<engine>          file to file through the 1,024,000-byte work buffer, 256 MiB,
+//   with
 //                                 the keystream generated ahead on a second core
 //   CryptStream/<engine>OneThread the same on one thread
 //   PlainLoopStream               the same file path with a straightforward reference loop
 //   CryptBuffer/<engine>          in memory, 16 MiB per call
 //   PlainLoopBuffer               the reference loop in memory
-//   CopyStream                    the file path alone (read and write, no cipher), for the I/O share
+//   CopyStream                    the file path alone (read and write, no cipher), for the I/O
+//   share
 //
 // The reference loop is the obvious C++ form of the step (fully unrolled, state in local
 // variables) and is the yardstick for the optimised engines.
@@ -26,11 +28,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,8 +84,9 @@ double TicksPerNano() {
     const uint64_t startTicks = __rdtsc();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
     }
-    const double nanos = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    const double nanos = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
     return static_cast<double>(__rdtsc() - startTicks) / nanos;
   }();
   return ratio;
@@ -127,33 +130,36 @@ double CoreGhz() { return TicksPerNano() * CoreCyclesPerTick(); }
 
 void SetCycleCounters(benchmark::State& state, uint64_t nanos, uint64_t bytes) {
   if (!SORVANE_BENCH_TSC || bytes == 0) return;
-  state.counters["cycles_per_byte"] = static_cast<double>(nanos) * CoreGhz() / static_cast<double>(bytes);
+  state.counters["cycles_per_byte"] =
+      static_cast<double>(nanos) * CoreGhz() / static_cast<double>(bytes);
 }
 
-void SetFileCounters(benchmark::State& state, uint64_t wallNanos, uint64_t cpuNanos, uint64_t bytes) {
+void SetFileCounters(benchmark::State& state, uint64_t wallNanos, uint64_t cpuNanos,
+                     uint64_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   SetCycleCounters(state, wallNanos, bytes);
-  if (bytes != 0) state.counters["cpu_ns_per_byte"] = static_cast<double>(cpuNanos) / static_cast<double>(bytes);
+  if (bytes != 0)
+    state.counters["cpu_ns_per_byte"] = static_cast<double>(cpuNanos) / static_cast<double>(bytes);
 }
 
 // ---- the reference loop -------------------------------------------------------------------
 
 inline uint32_t PlainOdd(uint32_t y) { return (y & ~2u) | 1u; }
 
-#define PLAIN_ROUND()                                                                   \
-  do {                                                                                  \
+#define PLAIN_ROUND()                                                                    \
+  do {                                                                                   \
     const uint32_t t0 = p0 * (2 * p0 + PlainOdd(p5)), t1 = p1 * (2 * p1 + PlainOdd(p4)); \
     const uint32_t t2 = p2 * (2 * p2 + PlainOdd(p6)), t3 = p3 * (2 * p3 + PlainOdd(p7)); \
     const uint32_t t4 = p4 * (2 * p4 + PlainOdd(p2)), t5 = p5 * (2 * p5 + PlainOdd(p3)); \
     const uint32_t t6 = p6 * (2 * p6 + PlainOdd(p0)), t7 = p7 * (2 * p7 + PlainOdd(p1)); \
-    p0 = (t0 << 5) | (t1 >> 27);                                                        \
-    p1 = (t1 << 5) | (t2 >> 27);                                                        \
-    p2 = (t2 << 5) | (t3 >> 27);                                                        \
-    p3 = (t3 << 5) | (t4 >> 27);                                                        \
-    p4 = (t4 << 5) | (t5 >> 27);                                                        \
-    p5 = (t5 << 5) | (t6 >> 27);                                                        \
-    p6 = (t6 << 5) | (t7 >> 27);                                                        \
-    p7 = (t7 << 5) | (t0 >> 27);                                                        \
+    p0 = (t0 << 5) | (t1 >> 27);                                                         \
+    p1 = (t1 << 5) | (t2 >> 27);                                                         \
+    p2 = (t2 << 5) | (t3 >> 27);                                                         \
+    p3 = (t3 << 5) | (t4 >> 27);                                                         \
+    p4 = (t4 << 5) | (t5 >> 27);                                                         \
+    p5 = (t5 << 5) | (t6 >> 27);                                                         \
+    p6 = (t6 << 5) | (t7 >> 27);                                                         \
+    p7 = (t7 << 5) | (t0 >> 27);                                                         \
   } while (false)
 
 // XORs each block with words 4..7 and steps after it (also after a partial last block).
@@ -171,12 +177,26 @@ __attribute__((noinline)) void PlainLoop(uint32_t* s, uint8_t* data, size_t coun
       std::memcpy(block, words, 16);
     } else {
       const uint32_t key[4] = {p4, p5, p6, p7};
-      for (size_t i = 0; i < count - offset; ++i) block[i] ^= static_cast<uint8_t>(key[i / 4] >> (8 * (i % 4)));
+      for (size_t i = 0; i < count - offset; ++i)
+        block[i] ^= static_cast<uint8_t>(key[i / 4] >> (8 * (i % 4)));
     }
-    PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND();
-    PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND(); PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
+    PLAIN_ROUND();
   }
-  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+  s[0] = p0;
+  s[1] = p1;
+  s[2] = p2;
+  s[3] = p3;
+  s[4] = p4;
+  s[5] = p5;
+  s[6] = p6;
+  s[7] = p7;
 }
 
 // The key set-up, so that the reference loop starts from the same state as the cipher.
@@ -256,7 +276,8 @@ void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine, bool 
     cipher.SetWordCount(8);
     cipher.SetKey(kKey);
     const FileRunTimer timer;
-    bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
+    bytes += StreamFile(state,
+                        [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
     timer.Stop(state, wall, cpu);
     cipher.Clear(false);
   }
@@ -267,7 +288,8 @@ void BM_CryptStream(benchmark::State& state, CStreamCipher::Engine engine, bool 
 // Reads the input file through one work-buffer-sized buffer, applies transform to each chunk and
 // writes it; returns the bytes written.
 template <typename Transform>
-uint64_t CopyThrough(std::FILE* in, std::FILE* out, std::vector<uint8_t>& buffer, Transform transform) {
+uint64_t CopyThrough(std::FILE* in, std::FILE* out, std::vector<uint8_t>& buffer,
+                     Transform transform) {
   uint64_t total = 0;
   for (;;) {
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
@@ -287,7 +309,8 @@ void BM_PlainLoopStream(benchmark::State& state) {
     PlainInitialState(s);
     const FileRunTimer timer;
     bytes += StreamFile(state, [&](std::FILE* in, std::FILE* out) {
-      return CopyThrough(in, out, buffer, [&](uint8_t* data, size_t count) { PlainLoop(s, data, count); });
+      return CopyThrough(in, out, buffer,
+                         [&](uint8_t* data, size_t count) { PlainLoop(s, data, count); });
     });
     timer.Stop(state, wall, cpu);
   }
@@ -353,10 +376,12 @@ bool EnginesAgreeWithReference() {
   std::vector<uint8_t> expected = original;
   uint32_t s[8];
   PlainInitialState(s);
-  PlainLoop(s, expected.data(), expected.size() - 16);  // CryptBuffer does not step after its last block
+  PlainLoop(s, expected.data(),
+            expected.size() - 16);  // CryptBuffer does not step after its last block
   for (int i = 0; i < 16; ++i) {
     expected[expected.size() - 16 + static_cast<size_t>(i)] =
-        original[original.size() - 16 + static_cast<size_t>(i)] ^ static_cast<uint8_t>(s[4 + i / 4] >> (8 * (i % 4)));
+        original[original.size() - 16 + static_cast<size_t>(i)] ^
+        static_cast<uint8_t>(s[4 + i / 4] >> (8 * (i % 4)));
   }
   for (auto engine : {CStreamCipher::Engine::Portable, CStreamCipher::Engine::Avx512}) {
     if (!CStreamCipher::SelectEngine(engine)) continue;
@@ -373,11 +398,17 @@ bool EnginesAgreeWithReference() {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable, true)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512, true)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptStream, Avx512OneThread, CStreamCipher::Engine::Avx512, false)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseManualTime();
 BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK(BM_CopyStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptBuffer, Portable, CStreamCipher::Engine::Portable)
@@ -391,8 +422,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cipher engines disagree with the reference loop\n");
     return 1;
   }
-  std::printf("files in %s; core clock %.2f GHz (time stamp counter %.2f GHz)\n", BenchDir().c_str(),
-              CoreGhz(), TicksPerNano());
+  std::printf("files in %s; core clock %.2f GHz (time stamp counter %.2f GHz)\n",
+              BenchDir().c_str(), CoreGhz(), TicksPerNano());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -30,7 +30,8 @@ void BM_KeyPairMakerWithBlobs(benchmark::State& state) {
   std::vector<uint8_t> publicBlob;
   sorvane::SecureBuffer privateBlob;
   for (auto _ : state) {
-    if (!maker.GenerateKeyPair() || !maker.PublicBlob(publicBlob) || !maker.PrivateBlob(privateBlob)) {
+    if (!maker.GenerateKeyPair() || !maker.PublicBlob(publicBlob) ||
+        !maker.PrivateBlob(privateBlob)) {
       state.SkipWithError("key pair generation failed");
     }
     benchmark::DoNotOptimize(privateBlob.data());

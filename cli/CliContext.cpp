@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/Command.h"
 #include "platform/AppFolder.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 

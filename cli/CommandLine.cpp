@@ -4,8 +4,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "texts/Catalogue.h"
 #include "cli/CommandRegistry.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {
@@ -23,10 +23,12 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 
 std::string GeneralHelp() {
   std::ostringstream text;
-  text << Tr(TextId::CliHelpUsage) << "\n\n" << Tr(TextId::CliHelpGlobalOptions) << "\n\n"
+  text << Tr(TextId::CliHelpUsage) << "\n\n"
+       << Tr(TextId::CliHelpGlobalOptions) << "\n\n"
        << Tr(TextId::CliHelpCommands) << '\n';
   size_t width = 0;
-  for (const auto& command : AllCommands()) width = std::max(width, std::string(command->Name()).size());
+  for (const auto& command : AllCommands())
+    width = std::max(width, std::string(command->Name()).size());
   for (const auto& command : AllCommands()) {
     const std::string name = command->Name();
     text << "  " << name << std::string(width - name.size() + 3, ' ') << command->Summary() << '\n';

@@ -32,13 +32,15 @@ constexpr int kBarWidth = 30;
 CTerminalUserInterface::CTerminalUserInterface(std::istream& in, std::ostream& out,
                                                std::ostream& err, bool inputIsTerminal,
                                                bool errorIsTerminal)
-    : in_(in), out_(out), err_(err), inputIsTerminal_(inputIsTerminal),
+    : in_(in),
+      out_(out),
+      err_(err),
+      inputIsTerminal_(inputIsTerminal),
       errorIsTerminal_(errorIsTerminal) {}
 
 std::unique_ptr<CTerminalUserInterface> CTerminalUserInterface::ForProcess() {
-  return std::make_unique<CTerminalUserInterface>(std::cin, std::cout, std::cerr,
-                                                  ::isatty(STDIN_FILENO) == 1,
-                                                  ::isatty(STDERR_FILENO) == 1);
+  return std::make_unique<CTerminalUserInterface>(
+      std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1);
 }
 
 std::ostream& CTerminalUserInterface::Out() {
@@ -155,7 +157,8 @@ int CTerminalUserInterface::AskChoice(const std::string& title, const std::strin
     if (end != nullptr && *end == '\0' && number >= 1 && number <= count) {
       return static_cast<int>(number - 1);
     }
-    err_ << TrFormat(TextId::CliChoiceRetry, count) << '\n' << TrFormat(TextId::CliChoicePrompt, count);
+    err_ << TrFormat(TextId::CliChoiceRetry, count) << '\n'
+         << TrFormat(TextId::CliChoicePrompt, count);
     err_.flush();
   }
   err_ << '\n';

@@ -36,7 +36,8 @@ bool RunAuthHistory(const uint8_t* data, size_t size, std::string& violation) {
 std::vector<std::vector<uint8_t>> AuthHistorySeeds() {
   std::vector<uint8_t> two(CAuthManager::kCountSize + 2 * Record::kSize, 0);
   StoreU32(two.data(), 2);
-  for (size_t i = CAuthManager::kCountSize; i < two.size(); ++i) two[i] = static_cast<uint8_t>('a' + i % 26);
+  for (size_t i = CAuthManager::kCountSize; i < two.size(); ++i)
+    two[i] = static_cast<uint8_t>('a' + i % 26);
   return {two, std::vector<uint8_t>(CAuthManager::kCountSize, 0)};
 }
 

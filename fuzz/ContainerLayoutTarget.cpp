@@ -22,14 +22,18 @@ bool RunContainerLayout(const uint8_t* data, size_t size, std::string& violation
   if (ReadContainerLayout(file.Path(), layout) != ContainerCheck::Ok) return true;
   const uint64_t blockBytes = ContainerLayout::kBlockSize * layout.blockCount;
   if (layout.fileSize != size) return Fail(violation, "file size");
-  if (layout.trailerOffset + ContainerTrailer::kSize != size) return Fail(violation, "trailer offset");
+  if (layout.trailerOffset + ContainerTrailer::kSize != size)
+    return Fail(violation, "trailer offset");
   // N may be 0 (a reader then finds no slot of its own); H never exceeds the block count.
-  if (layout.slotCount + layout.historyBlockCount != layout.blockCount) return Fail(violation, "block counts");
+  if (layout.slotCount + layout.historyBlockCount != layout.blockCount)
+    return Fail(violation, "block counts");
   if (layout.areaOffset + blockBytes != layout.trailerOffset) return Fail(violation, "area offset");
-  if (layout.historyOffset + ContainerLayout::kBlockSize * layout.historyBlockCount != layout.trailerOffset)
+  if (layout.historyOffset + ContainerLayout::kBlockSize * layout.historyBlockCount !=
+      layout.trailerOffset)
     return Fail(violation, "history offset");
   if (layout.bodyLength > layout.areaOffset) return Fail(violation, "body beyond the slots");
-  if (static_cast<uint32_t>(layout.bodyLength) != layout.trailer.bodyLength) return Fail(violation, "body length");
+  if (static_cast<uint32_t>(layout.bodyLength) != layout.trailer.bodyLength)
+    return Fail(violation, "body length");
   if (layout.hasSenderIdentity) {
     const uint64_t senderEnd = layout.SenderKeyFileOffset() + 4 + layout.senderKeyBlobLength;
     if (layout.senderBlockOffset != layout.bodyLength || senderEnd != layout.areaOffset)
@@ -57,7 +61,8 @@ std::vector<uint8_t> Container(size_t body, uint32_t slots, uint8_t flags, size_
 }
 
 std::vector<std::vector<uint8_t>> ContainerSeeds() {
-  return {Container(100, 2, 0, 0), Container(64, 1, format_flag::kSenderIdentity, 148), Container(0, 3, 0, 0)};
+  return {Container(100, 2, 0, 0), Container(64, 1, format_flag::kSenderIdentity, 148),
+          Container(0, 3, 0, 0)};
 }
 
 }  // namespace

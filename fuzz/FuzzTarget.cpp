@@ -3,9 +3,9 @@
 namespace sorvane::fuzz {
 
 const std::vector<FuzzTarget>& AllFuzzTargets() {
-  static const std::vector<FuzzTarget> targets = {kContainerLayoutTarget, kKeyFileTarget,  kListFileTarget,
-                                                  kAuthHistoryTarget,     kSettingsTarget, kQrKeyTextTarget,
-                                                  kHalfKeyTarget};
+  static const std::vector<FuzzTarget> targets = {
+      kContainerLayoutTarget, kKeyFileTarget,   kListFileTarget, kAuthHistoryTarget,
+      kSettingsTarget,        kQrKeyTextTarget, kHalfKeyTarget};
   return targets;
 }
 

@@ -24,7 +24,8 @@ bool RunHalfKey(const uint8_t* data, size_t size, std::string& violation) {
 
 std::vector<std::vector<uint8_t>> HalfKeySeeds() {
   std::vector<std::vector<uint8_t>> seeds;
-  for (const char* hex : {"1", "ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff", "123456789abcdef0123456789"}) {
+  for (const char* hex :
+       {"1", "ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff", "123456789abcdef0123456789"}) {
     const SecureBuffer image = EncodeHalfKey(CBigNum::FromHex(hex));
     seeds.emplace_back(image.data(), image.data() + image.size());
   }

@@ -45,7 +45,8 @@ std::vector<std::vector<uint8_t>> ListFileSeeds() {
   bob.keyFileName = "bob.vpub";
   const ScratchFolder scratch;
   std::vector<std::vector<uint8_t>> seeds;
-  if (CKeyManager::SaveListFile(scratch / "two", {hanako, bob})) seeds.push_back(FileBytes(scratch / "two"));
+  if (CKeyManager::SaveListFile(scratch / "two", {hanako, bob}))
+    seeds.push_back(FileBytes(scratch / "two"));
   seeds.push_back({0, 0, 0, 0});  // a list of no entries
   return seeds;
 }

@@ -10,7 +10,8 @@ namespace sorvane::fuzz {
 namespace {
 
 bool RunQrKeyText(const uint8_t* data, size_t size, std::string& violation) {
-  const QrKeyTextParse parse = ParseQrKeyText(std::string(reinterpret_cast<const char*>(data), size));
+  const QrKeyTextParse parse =
+      ParseQrKeyText(std::string(reinterpret_cast<const char*>(data), size));
   if (parse.result != QrKeyTextResult::Complete) return true;
   QrModulus modulus;
   if (parse.keyText.size() != 256 || !DecodeQrKeyText(parse.keyText, modulus)) {

@@ -1,7 +1,7 @@
 // Settings ("Values.dat"): what was read survives a save, and a second save changes nothing.
 
-#include "settings/SettingsStore.h"
 #include "fuzz/FuzzTarget.h"
+#include "settings/SettingsStore.h"
 
 namespace sorvane::fuzz {
 namespace {
@@ -22,15 +22,18 @@ bool RunSettings(const uint8_t* data, size_t size, std::string& violation) {
   return true;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::vector<std::vector<uint8_t>> SettingsSeeds() {
   Settings settings;
   settings.destPath1 = "/home/taro/暗号化";
   settings.keyPairRoot = "/media/usb/keys";
   settings.deleteCheck1 = 1;
-  return {Bytes(SettingsStore::Merge("", settings)),
-          Bytes("; comment\r\n[Other]\r\nkey=value\r\n[ZQF]\r\nLanguageSel=EN\r\nLimitUnit=42\r\n")};
+  return {
+      Bytes(SettingsStore::Merge("", settings)),
+      Bytes("; comment\r\n[Other]\r\nkey=value\r\n[ZQF]\r\nLanguageSel=EN\r\nLimitUnit=42\r\n")};
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/KeyHexText.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceJob.h"
 #include "net/ServicePage.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -49,7 +49,8 @@ bool KeyFileReadable(const std::filesystem::path& publicKeyFile) {
 }  // namespace
 
 CKeyRegistrationFlow::CKeyRegistrationFlow(IUserInterface& ui, IPasswordPrompt& prompt,
-                                           IServicePollTimer& timer, const ServiceSettings& settings)
+                                           IServicePollTimer& timer,
+                                           const ServiceSettings& settings)
     : ui_(ui), prompt_(prompt), timer_(timer), settings_(settings) {}
 
 bool CKeyRegistrationFlow::KeyFileUsable(const std::filesystem::path& publicKeyFile) {
@@ -59,8 +60,8 @@ bool CKeyRegistrationFlow::KeyFileUsable(const std::filesystem::path& publicKeyF
   return false;
 }
 
-KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(const std::string& mailAddress,
-                                                              const std::filesystem::path& publicKeyFile) {
+KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(
+    const std::string& mailAddress, const std::filesystem::path& publicKeyFile) {
   // The status query would otherwise go out with an empty key text and the registration
   // would stop short without a word.
   if (!KeyFileUsable(publicKeyFile)) return KeyRegistrationOutcome::KeyFileUnreadable;
@@ -71,7 +72,8 @@ KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(const std::string&
     std::optional<std::string> typed =
         prompt_.AskPassword(settings_.DisplayHostName(), Tr(TextId::ServiceLoginPrompt));
     if (!typed) {
-      return refused ? KeyRegistrationOutcome::WrongPassword : KeyRegistrationOutcome::PromptCancelled;
+      return refused ? KeyRegistrationOutcome::WrongPassword
+                     : KeyRegistrationOutcome::PromptCancelled;
     }
     PasswordHolder password(*typed);
     SecureWipe(typed->data(), typed->size());
@@ -96,13 +98,15 @@ KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(const std::string&
         ui_.ShowMessage(Tr(TextId::ServiceServerFault), MessageKind::Error);
         return KeyRegistrationOutcome::ServerFault;
       case CServiceClient::kStatusKeyCurrent:
-        if (!ui_.AskYesNo(Tr(TextId::ServiceKeyIsCurrentAsk))) return KeyRegistrationOutcome::Declined;
+        if (!ui_.AskYesNo(Tr(TextId::ServiceKeyIsCurrentAsk)))
+          return KeyRegistrationOutcome::Declined;
         break;
       case CServiceClient::kStatusSameKey:
         ui_.ShowMessage(Tr(TextId::ServiceKeyAlreadyRegistered), MessageKind::Information);
         return KeyRegistrationOutcome::AlreadyRegistered;
       case CServiceClient::kStatusServiceKeyNewer:
-        if (!ui_.AskYesNo(Tr(TextId::ServiceKeyUpdatedAsk))) return KeyRegistrationOutcome::Declined;
+        if (!ui_.AskYesNo(Tr(TextId::ServiceKeyUpdatedAsk)))
+          return KeyRegistrationOutcome::Declined;
         break;
       default:  // 4 (no key registered) and anything unexpected: register
         break;

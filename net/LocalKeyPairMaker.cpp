@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

@@ -1,8 +1,8 @@
 #include "net/MapiMail.h"
 
-#include "texts/Catalogue.h"
 #include "net/ChildProcess.h"
 #include "net/MailDraft.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

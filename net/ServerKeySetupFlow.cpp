@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceJob.h"
@@ -12,6 +11,7 @@
 #include "platform/LittleEndian.h"
 #include "platform/PathQueries.h"
 #include "platform/StagedFile.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -92,7 +92,8 @@ fs::path CServerKeySetupFlow::PublicKeyPath(const fs::path& folder, const std::s
   return folder / (keyName + ".vpub");
 }
 
-bool CServerKeySetupFlow::CheckStorageFolder(const fs::path& folder, const std::string& mailAddress) {
+bool CServerKeySetupFlow::CheckStorageFolder(const fs::path& folder,
+                                             const std::string& mailAddress) {
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) {
     ui_.ShowMessage(Tr(TextId::ServiceWizardFolderMissing), MessageKind::Error);
@@ -107,8 +108,9 @@ bool CServerKeySetupFlow::CheckStorageFolder(const fs::path& folder, const std::
   // The private-key file of an earlier set-up, and equally its public-key file: neither is
   // ever replaced.
   if (NameTaken(PrivateKeyPath(folder, keyName)) || NameTaken(PublicKeyPath(folder, keyName))) {
-    ui_.ShowMessage(TrFormat(TextId::ServiceWizardKeyExistsFormat, settings_.DisplayHostName().c_str()),
-                    MessageKind::Error);
+    ui_.ShowMessage(
+        TrFormat(TextId::ServiceWizardKeyExistsFormat, settings_.DisplayHostName().c_str()),
+        MessageKind::Error);
     return false;
   }
   return true;
@@ -117,8 +119,8 @@ bool CServerKeySetupFlow::CheckStorageFolder(const fs::path& folder, const std::
 bool CServerKeySetupFlow::WritePublicKeyFromPrivate(const fs::path& privateKeyFile,
                                                     const fs::path& publicKeyFile) {
   std::error_code ec;
-  if (!fs::is_regular_file(privateKeyFile, ec) || fs::file_size(privateKeyFile, ec) != kPrivateKeyFileSize ||
-      ec) {
+  if (!fs::is_regular_file(privateKeyFile, ec) ||
+      fs::file_size(privateKeyFile, ec) != kPrivateKeyFileSize || ec) {
     return false;
   }
   SecureBuffer image(kPrivateKeyFileSize);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/common/SecureBuffer.h"
-#include "platform/StagedFile.h"
 #include "net/KeyHexText.h"
 #include "net/UrlEncode.h"
 #include "platform/Clock.h"
 #include "platform/LittleEndian.h"
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 namespace {
@@ -230,7 +230,8 @@ int CServiceClient::FetchPublicKey(const std::string& address,
   if (reply == kHttpError) return 0;
   std::array<uint8_t, kPublicKeyFileSize> file{};
   if (!PublicKeyFileFromModulusText(reply, file)) return 0;
-  return ReplaceFileWhole(outputFile, file.data(), file.size(), FileAccess::PrivateReadOnly) ? 1 : 0;
+  return ReplaceFileWhole(outputFile, file.data(), file.size(), FileAccess::PrivateReadOnly) ? 1
+                                                                                             : 0;
 }
 
 int CServiceClient::FetchServerKeyPair() {
@@ -258,7 +259,8 @@ int CServiceClient::FetchServerKeyPair() {
       code = tooLong ? kServerKeyUnusable : kServerKeyNetwork;
     } else if (!IsServerPrivateKeyFile(body.data(), received)) {
       code = kServerKeyUnusable;
-    } else if (!ReplaceFileWhole(outputKeyPath_, body.data(), received, FileAccess::PrivateReadOnly)) {
+    } else if (!ReplaceFileWhole(outputKeyPath_, body.data(), received,
+                                 FileAccess::PrivateReadOnly)) {
       code = kServerKeyUnusable;
     }
   }

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "net/ServicePollTimer.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -44,10 +44,12 @@ struct CServiceJob::Shared {
   }
 };
 
-CServiceJob::CServiceJob(IUserInterface& ui, const ServiceSettings& settings, std::string buildLabel)
+CServiceJob::CServiceJob(IUserInterface& ui, const ServiceSettings& settings,
+                         std::string buildLabel)
     : ui_(ui),
       settings_(settings),
-      buildLabel_(buildLabel.empty() ? std::string(Tr(TextId::ServiceBuildLabel)) : std::move(buildLabel)),
+      buildLabel_(buildLabel.empty() ? std::string(Tr(TextId::ServiceBuildLabel))
+                                     : std::move(buildLabel)),
       hostName_(settings.DisplayHostName()) {}
 
 CServiceJob::~CServiceJob() {
@@ -246,7 +248,8 @@ bool CServiceJob::Start() {
   client.Init(settings_.baseUrl, buildLabel_);
   client.SetMailAndPassword(mail_, password_);
   if (mode_ == kModeRegisterKey || mode_ == kModeKeyStatus) client.SetKeyPath(keyPath_);
-  if (mode_ == kModeServerKey || mode_ == kModeFetchPublicKey) client.SetOutputKeyPath(outputKeyPath_);
+  if (mode_ == kModeServerKey || mode_ == kModeFetchPublicKey)
+    client.SetOutputKeyPath(outputKeyPath_);
   shared_ = shared;
 
   status_ = Tr(TextId::ServiceStarting);

@@ -32,10 +32,10 @@ class IServicePollTimer;
 class CServiceJob {
  public:
   // Modes the flows open the job in.
-  static constexpr int kModeRegisterKey = 16;    // connection check, register public key
-  static constexpr int kModeAccountCheck = 21;   // connection check, login
-  static constexpr int kModeKeyStatus = 23;      // connection check, key status
-  static constexpr int kModeServerKey = 255;     // connection check, server-generated key pair
+  static constexpr int kModeRegisterKey = 16;   // connection check, register public key
+  static constexpr int kModeAccountCheck = 21;  // connection check, login
+  static constexpr int kModeKeyStatus = 23;     // connection check, key status
+  static constexpr int kModeServerKey = 255;    // connection check, server-generated key pair
   // Modes of the command-line tool.
   static constexpr int kModeConnectCheck = 1;    // connection check alone
   static constexpr int kModeFetchPublicKey = 5;  // registered public key of an address

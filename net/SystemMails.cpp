@@ -1,7 +1,7 @@
 #include "net/SystemMails.h"
 
-#include "texts/Catalogue.h"
 #include "net/MapiMail.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

@@ -46,7 +46,8 @@ AppFolderResult UseFolder(const fs::path& folder) {
   absolute = absolute.lexically_normal();
   if (!fs::is_directory(absolute, ec)) {
     if (fs::exists(absolute, ec)) {
-      result.error = absolute.string() + ": " + std::make_error_code(std::errc::not_a_directory).message();
+      result.error =
+          absolute.string() + ": " + std::make_error_code(std::errc::not_a_directory).message();
       return result;
     }
     fs::create_directories(absolute, ec);

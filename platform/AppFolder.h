@@ -15,11 +15,11 @@ namespace sorvane {
 
 // Everything the resolution looks at, gathered so that tests can supply their own.
 struct AppFolderSources {
-  std::string homeOption;                   // value of --home; empty when not given
-  std::string sorvaneHome;                  // $SORVANE_HOME; empty when unset
-  std::filesystem::path executableFolder;   // folder of the running executable; may be empty
-  std::string xdgDataHome;                  // $XDG_DATA_HOME; empty when unset
-  std::string userHome;                     // $HOME (or the password database's home folder)
+  std::string homeOption;                  // value of --home; empty when not given
+  std::string sorvaneHome;                 // $SORVANE_HOME; empty when unset
+  std::filesystem::path executableFolder;  // folder of the running executable; may be empty
+  std::string xdgDataHome;                 // $XDG_DATA_HOME; empty when unset
+  std::string userHome;                    // $HOME (or the password database's home folder)
 };
 
 struct AppFolderResult {

@@ -34,7 +34,9 @@ bool IsHeldOpenByOtherProgram(const std::filesystem::path& file) {
   return ProbeFileUse(file) == FileUse::HeldOpen;
 }
 
-bool IsOpticalFileSystemType(long type) { return type == kIso9660FileSystem || type == kUdfFileSystem; }
+bool IsOpticalFileSystemType(long type) {
+  return type == kIso9660FileSystem || type == kUdfFileSystem;
+}
 
 bool IsOnOpticalMedium(const std::filesystem::path& path) {
   struct statfs fs {};
@@ -51,7 +53,8 @@ bool IsReadOnly(const std::filesystem::path& file) {
 bool SetReadOnlyAttribute(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return false;
-  return ::chmod(file.c_str(), st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) == 0;
+  return ::chmod(file.c_str(),
+                 st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) == 0;
 }
 
 bool ClearReadOnlyAttribute(const std::filesystem::path& file) {

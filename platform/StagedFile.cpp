@@ -71,7 +71,8 @@ int CStagedFile::CreateTemporary(const fs::path& target) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".tmp-%08x", CurrentRandom().NextU32());
     const fs::path candidate = folder / ("." + target.filename().string() + suffix);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
     if (fd >= 0) {
       temp_ = candidate;
       return fd;

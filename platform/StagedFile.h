@@ -59,7 +59,7 @@ class CStagedFile {
 
 // Replaces target with size bytes through a staged file. False when that fails; then target is
 // as it was, no temporary file is left, and error (when given) gets the system text.
-bool ReplaceFileWhole(const std::filesystem::path& target, const uint8_t* data, size_t size, FileAccess access,
-                      std::string* error = nullptr);
+bool ReplaceFileWhole(const std::filesystem::path& target, const uint8_t* data, size_t size,
+                      FileAccess access, std::string* error = nullptr);
 
 }  // namespace sorvane

@@ -5,12 +5,13 @@
 namespace sorvane {
 
 bool SYSTEMTIME::IsZero() const {
-  return wYear == 0 && wMonth == 0 && wDayOfWeek == 0 && wDay == 0 && wHour == 0 &&
-         wMinute == 0 && wSecond == 0 && wMilliseconds == 0;
+  return wYear == 0 && wMonth == 0 && wDayOfWeek == 0 && wDay == 0 && wHour == 0 && wMinute == 0 &&
+         wSecond == 0 && wMilliseconds == 0;
 }
 
 void SYSTEMTIME::Store(uint8_t* out) const {
-  const uint16_t fields[8] = {wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds};
+  const uint16_t fields[8] = {wYear, wMonth,  wDayOfWeek, wDay,
+                              wHour, wMinute, wSecond,    wMilliseconds};
   for (int i = 0; i < 8; ++i) StoreU16(out + 2 * i, fields[i]);
 }
 

@@ -20,8 +20,8 @@ struct SYSTEMTIME {
   static constexpr size_t kSize = 16;
 
   bool IsZero() const;
-  void Store(uint8_t* out) const;                    // writes kSize bytes
-  static SYSTEMTIME Load(const uint8_t* in);         // reads kSize bytes
+  void Store(uint8_t* out) const;             // writes kSize bytes
+  static SYSTEMTIME Load(const uint8_t* in);  // reads kSize bytes
   bool operator==(const SYSTEMTIME& o) const;
   bool operator!=(const SYSTEMTIME& o) const { return !(*this == o); }
 };

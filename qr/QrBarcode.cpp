@@ -1,7 +1,7 @@
 #include "qr/QrBarcode.h"
 
-#include "texts/Catalogue.h"
 #include "platform/CodePage932.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

@@ -13,7 +13,7 @@ namespace sorvane {
 namespace {
 
 constexpr int kMaskCount = 8;
-constexpr uint32_t kFormatGenerator = 0x537;    // x^10 + x^8 + x^5 + x^4 + x^2 + x + 1
+constexpr uint32_t kFormatGenerator = 0x537;  // x^10 + x^8 + x^5 + x^4 + x^2 + x + 1
 constexpr uint32_t kFormatXorMask = 0x5412;
 constexpr uint32_t kVersionGenerator = 0x1F25;  // x^12 + x^11 + x^10 + x^9 + x^8 + x^5 + x^2 + 1
 constexpr uint32_t kLevelMBits = 0;             // level indicator 00 for M
@@ -57,7 +57,8 @@ struct Layout {
     for (size_t i = 0; i < count; ++i) {
       for (size_t j = 0; j < count; ++j) {
         // The three corners taken by finder patterns carry no alignment pattern.
-        if ((i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0)) continue;
+        if ((i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0))
+          continue;
         for (int dy = -2; dy <= 2; ++dy) {
           for (int dx = -2; dx <= 2; ++dx) {
             Set(align[j] + dx, align[i] + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
@@ -88,7 +89,9 @@ struct Layout {
     }
   }
 
-  size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x); }
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
+  }
   void Set(int x, int y, bool dark) {
     modules[Index(x, y)] = dark ? 1 : 0;
     function[Index(x, y)] = 1;
@@ -102,18 +105,22 @@ struct Layout {
 const std::vector<int>& DataModuleCounts() {
   static const std::vector<int> counts = [] {
     std::vector<int> c(kQrMaxVersion + 1, 0);
-    for (int v = kQrMinVersion; v <= kQrMaxVersion; ++v) c[static_cast<size_t>(v)] = Layout(v).DataModules();
+    for (int v = kQrMinVersion; v <= kQrMaxVersion; ++v)
+      c[static_cast<size_t>(v)] = Layout(v).DataModules();
     return c;
   }();
   return counts;
 }
 
 void CheckVersion(int version) {
-  if (version < kQrMinVersion || version > kQrMaxVersion) throw std::out_of_range("QR version out of range");
+  if (version < kQrMinVersion || version > kQrMaxVersion)
+    throw std::out_of_range("QR version out of range");
 }
 
 void DrawFormat(std::vector<uint8_t>& m, int size, uint32_t bits) {
-  auto at = [&](int x, int y) -> uint8_t& { return m[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)]; };
+  auto at = [&](int x, int y) -> uint8_t& {
+    return m[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
+  };
   auto bit = [&](int i) { return static_cast<uint8_t>((bits >> i) & 1u); };
   // First copy around the top left finder pattern.
   for (int i = 0; i <= 5; ++i) at(8, i) = bit(i);
@@ -175,15 +182,24 @@ void ScoreLine(const uint8_t* line, int n, std::vector<int>& runs, QrPenalty& p)
 // the symbology; -1 for a mask number out of range.
 constexpr int MaskCondition(int mask, int i, int j) {
   switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return -1;
+    case 0:
+      return (i + j) % 2 == 0;
+    case 1:
+      return i % 2 == 0;
+    case 2:
+      return j % 3 == 0;
+    case 3:
+      return (i + j) % 3 == 0;
+    case 4:
+      return (i / 2 + j / 3) % 2 == 0;
+    case 5:
+      return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6:
+      return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7:
+      return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    default:
+      return -1;
   }
 }
 
@@ -199,23 +215,42 @@ void ApplyMask(std::vector<uint8_t>& modules, const std::vector<uint8_t>& functi
   }
 }
 
-void ApplyMask(std::vector<uint8_t>& modules, const std::vector<uint8_t>& function, int size, int mask) {
+void ApplyMask(std::vector<uint8_t>& modules, const std::vector<uint8_t>& function, int size,
+               int mask) {
   switch (mask) {
-    case 0: ApplyMask<0>(modules, function, size); break;
-    case 1: ApplyMask<1>(modules, function, size); break;
-    case 2: ApplyMask<2>(modules, function, size); break;
-    case 3: ApplyMask<3>(modules, function, size); break;
-    case 4: ApplyMask<4>(modules, function, size); break;
-    case 5: ApplyMask<5>(modules, function, size); break;
-    case 6: ApplyMask<6>(modules, function, size); break;
-    case 7: ApplyMask<7>(modules, function, size); break;
-    default: throw std::out_of_range("mask out of range");
+    case 0:
+      ApplyMask<0>(modules, function, size);
+      break;
+    case 1:
+      ApplyMask<1>(modules, function, size);
+      break;
+    case 2:
+      ApplyMask<2>(modules, function, size);
+      break;
+    case 3:
+      ApplyMask<3>(modules, function, size);
+      break;
+    case 4:
+      ApplyMask<4>(modules, function, size);
+      break;
+    case 5:
+      ApplyMask<5>(modules, function, size);
+      break;
+    case 6:
+      ApplyMask<6>(modules, function, size);
+      break;
+    case 7:
+      ApplyMask<7>(modules, function, size);
+      break;
+    default:
+      throw std::out_of_range("mask out of range");
   }
 }
 
 }  // namespace
 
-CQrCode::CQrCode(int version, std::vector<uint8_t> modules, std::vector<uint8_t> codewords, int mask)
+CQrCode::CQrCode(int version, std::vector<uint8_t> modules, std::vector<uint8_t> codewords,
+                 int mask)
     : version_(version),
       size_(QrSymbolSize(version)),
       mask_(mask),
@@ -248,7 +283,8 @@ uint32_t CQrCode::FormatBits(int mask) {
 }
 
 uint32_t CQrCode::VersionBits(int version) {
-  if (version < 7 || version > kQrMaxVersion) throw std::out_of_range("no version information below version 7");
+  if (version < 7 || version > kQrMaxVersion)
+    throw std::out_of_range("no version information below version 7");
   const auto data = static_cast<uint32_t>(version);
   uint32_t rem = data << 12;
   for (int bit = 17; bit >= 12; --bit) {
@@ -282,7 +318,8 @@ QrPenalty CQrCode::ScorePenalty(const std::vector<uint8_t>& m, int size) {
   for (size_t y = 0; y + 1 < n; ++y) {
     const uint8_t* a = &rows[y * n];
     const uint8_t* b = a + n;
-    for (size_t x = 0; x + 1 < n; ++x) sameBlocks += ((a[x] ^ a[x + 1]) | (a[x] ^ b[x]) | (a[x] ^ b[x + 1])) == 0;
+    for (size_t x = 0; x + 1 < n; ++x)
+      sameBlocks += ((a[x] ^ a[x + 1]) | (a[x] ^ b[x]) | (a[x] ^ b[x + 1])) == 0;
   }
   p.blocks = kPenaltyBlock * sameBlocks;
   const size_t total = n * n;
@@ -293,7 +330,9 @@ QrPenalty CQrCode::ScorePenalty(const std::vector<uint8_t>& m, int size) {
   return p;
 }
 
-std::optional<CQrCode> CQrCode::Encode(const std::string& content) { return Encode(content, -1, kQrMinVersion); }
+std::optional<CQrCode> CQrCode::Encode(const std::string& content) {
+  return Encode(content, -1, kQrMinVersion);
+}
 
 std::optional<CQrCode> CQrCode::Encode(const std::string& content, int mask, int minVersion) {
   CheckVersion(minVersion);
@@ -312,7 +351,8 @@ std::optional<CQrCode> CQrCode::Encode(const std::string& content, int mask, int
   return std::nullopt;
 }
 
-std::optional<CQrCode> CQrCode::EncodeSegments(const std::vector<QrSegment>& segments, int mask, int minVersion) {
+std::optional<CQrCode> CQrCode::EncodeSegments(const std::vector<QrSegment>& segments, int mask,
+                                               int minVersion) {
   CheckVersion(minVersion);
   if (mask < -1 || mask >= kMaskCount) throw std::out_of_range("mask out of range");
   int version = minVersion;
@@ -329,7 +369,8 @@ std::optional<CQrCode> CQrCode::EncodeSegments(const std::vector<QrSegment>& seg
   bits.Append(0, static_cast<int>(std::min<size_t>(4, capacityBits - bits.BitCount())));
   bits.Append(0, static_cast<int>((8 - bits.BitCount() % 8) % 8));
   std::vector<uint8_t> data = bits.Bytes();
-  for (uint8_t pad = 0xEC; data.size() < capacityBits / 8; pad = pad == 0xEC ? 0x11 : 0xEC) data.push_back(pad);
+  for (uint8_t pad = 0xEC; data.size() < capacityBits / 8; pad = pad == 0xEC ? 0x11 : 0xEC)
+    data.push_back(pad);
 
   // Blocks: the first ones hold one data codeword less when the count does not divide.
   const QrBlockLayout layout = QrBlocksLevelM(version);
@@ -373,7 +414,8 @@ std::optional<CQrCode> CQrCode::EncodeSegments(const std::vector<QrSegment>& seg
         const size_t idx = base.Index(x, y);
         if (base.function[idx]) continue;
         if (bitIndex < totalBits) {
-          base.modules[idx] = static_cast<uint8_t>((codewords[bitIndex / 8] >> (7 - bitIndex % 8)) & 1u);
+          base.modules[idx] =
+              static_cast<uint8_t>((codewords[bitIndex / 8] >> (7 - bitIndex % 8)) & 1u);
           ++bitIndex;
         }
       }

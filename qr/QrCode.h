@@ -65,7 +65,9 @@ class CQrCode {
 
  private:
   CQrCode(int version, std::vector<uint8_t> modules, std::vector<uint8_t> codewords, int mask);
-  size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x); }
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x);
+  }
 
   int version_;
   int size_;

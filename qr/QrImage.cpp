@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "platform/StagedFile.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -13,7 +13,8 @@ CQrImage::CQrImage(const CQrCode& code) : side_(code.Size() + 2 * kQrImageBorder
   for (int j = 0; j < code.Size(); ++j) {
     for (int i = 0; i < code.Size(); ++i) {
       if (code.IsDark(i, j)) {
-        black_[static_cast<size_t>(j + kQrImageBorder) * static_cast<size_t>(side_) + static_cast<size_t>(i + kQrImageBorder)] = 1;
+        black_[static_cast<size_t>(j + kQrImageBorder) * static_cast<size_t>(side_) +
+               static_cast<size_t>(i + kQrImageBorder)] = 1;
       }
     }
   }
@@ -33,7 +34,8 @@ std::vector<uint8_t> CQrImage::PixelRows(int scale) const {
     const size_t y = (d - 1 - r) / static_cast<size_t>(scale);  // rows are stored bottom-up
     uint8_t* row = &rows[r * stride];
     for (size_t x = 0; x < d; ++x) {
-      const bool black = black_[y * static_cast<size_t>(side_) + x / static_cast<size_t>(scale)] != 0;
+      const bool black =
+          black_[y * static_cast<size_t>(side_) + x / static_cast<size_t>(scale)] != 0;
       if (!black) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80u >> (x % 8)));
     }
   }

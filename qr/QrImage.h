@@ -13,8 +13,8 @@
 
 namespace sorvane {
 
-constexpr int kQrImageBorder = 4;   // modules of white around the symbol
-constexpr int kQrBitmapScale = 2;   // pixels per module side in saved and copied bitmaps
+constexpr int kQrImageBorder = 4;  // modules of white around the symbol
+constexpr int kQrBitmapScale = 2;  // pixels per module side in saved and copied bitmaps
 
 // Bitmap layout: 14-byte file header, 40-byte information header, two-entry colour table.
 constexpr size_t kBmpFileHeaderSize = 14;
@@ -33,7 +33,10 @@ class CQrImage {
   int Side() const { return side_; }
   // Pixel at column x, row y (origin top left); true for black. Module (i, j) of the symbol
   // is the pixel (i + 4, j + 4).
-  bool IsBlack(int x, int y) const { return black_[static_cast<size_t>(y) * static_cast<size_t>(side_) + static_cast<size_t>(x)] != 0; }
+  bool IsBlack(int x, int y) const {
+    return black_[static_cast<size_t>(y) * static_cast<size_t>(side_) + static_cast<size_t>(x)] !=
+           0;
+  }
 
   // Bytes of the pixel rows of the image scaled by `scale`: bottom row first, 1 bit per pixel
   // (0 = black, 1 = white, leftmost pixel in the high bit), each row padded with zero bits to a

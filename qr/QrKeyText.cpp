@@ -4,9 +4,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "platform/StagedFile.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -19,7 +19,9 @@ constexpr uint32_t kBitLength = 1024;
 constexpr uint32_t kExponent = 65537;
 constexpr size_t kDigitsPerLine = 64;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string Trim(const std::string& s, size_t begin, size_t end) {
   while (begin < end && IsBlank(s[begin])) ++begin;
@@ -111,7 +113,8 @@ bool WriteQrPublicKeyFile(const std::string& keyText, const std::filesystem::pat
   return ReplaceFileWhole(path, file.data(), file.size(), FileAccess::PrivateReadOnly);
 }
 
-QrImportOutcome ImportQrKeyText(const std::string& text, const std::string& name, IUserInterface& ui) {
+QrImportOutcome ImportQrKeyText(const std::string& text, const std::string& name,
+                                IUserInterface& ui) {
   QrImportOutcome outcome;
   const QrKeyTextParse parse = ParseQrKeyText(text);
   switch (parse.result) {
@@ -168,7 +171,8 @@ QrKeyFileRead ReadQrKeyTextFromFile(const std::filesystem::path& path, std::stri
   std::vector<uint8_t> bytes(kQrPublicKeyFileSize);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   // The file may have changed since its size was taken: exactly 152 bytes and no more.
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != std::ifstream::traits_type::eof()) {
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) ||
+      in.peek() != std::ifstream::traits_type::eof()) {
     return QrKeyFileRead::Malformed;
   }
   std::optional<std::string> formatted = FormatQrKeyText(bytes);

@@ -85,7 +85,8 @@ struct QrImportOutcome {
 // Rebuilds a public-key file from a pasted QR text: parses it, reports a wrong or missing key
 // text, checks the name and writes name + "-authQR.vpub" (relative names land in the current
 // folder). An existing file of that name is replaced without a question.
-QrImportOutcome ImportQrKeyText(const std::string& text, const std::string& name, IUserInterface& ui);
+QrImportOutcome ImportQrKeyText(const std::string& text, const std::string& name,
+                                IUserInterface& ui);
 
 // The producer side: the text form of a public-key file's contents. The text is the header,
 // four lines of 64 upper-case digits and the end line, each ended by a line feed. nullopt

@@ -18,7 +18,9 @@ int AlphanumericValue(unsigned char c) {
   return -1;
 }
 
-bool IsDoubleByteLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsDoubleByteLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // One character of the content.
 struct Unit {
@@ -50,10 +52,14 @@ std::vector<Unit> Characters(const std::string& content) {
 
 bool Allows(QrMode mode, const Unit& u) {
   switch (mode) {
-    case QrMode::Numeric: return u.numeric;
-    case QrMode::Alphanumeric: return u.alphanumeric;
-    case QrMode::Byte: return true;
-    case QrMode::Kanji: return u.kanji;
+    case QrMode::Numeric:
+      return u.numeric;
+    case QrMode::Alphanumeric:
+      return u.alphanumeric;
+    case QrMode::Byte:
+      return true;
+    case QrMode::Kanji:
+      return u.kanji;
   }
   return false;
 }
@@ -64,33 +70,40 @@ bool Allows(QrMode mode, const Unit& u) {
 // 1 or 2 digits, 6 bits for an alphanumeric tail of 1).
 uint64_t CharCost(QrMode mode, const Unit& u) {
   switch (mode) {
-    case QrMode::Numeric: return 20;
-    case QrMode::Alphanumeric: return 33;
-    case QrMode::Byte: return 48u * u.length;
-    case QrMode::Kanji: return 78;
+    case QrMode::Numeric:
+      return 20;
+    case QrMode::Alphanumeric:
+      return 33;
+    case QrMode::Byte:
+      return 48u * u.length;
+    case QrMode::Kanji:
+      return 78;
   }
   return 0;
 }
 
 uint64_t RoundUpToBit(uint64_t sixths) { return (sixths + 5) / 6 * 6; }
 
-size_t MaxChars(QrMode mode, int version) {
-  return (size_t{1} << QrCountBits(mode, version)) - 1;
-}
+size_t MaxChars(QrMode mode, int version) { return (size_t{1} << QrCountBits(mode, version)) - 1; }
 
 size_t DataBits(const QrSegment& s) {
   switch (s.mode) {
-    case QrMode::Numeric: return s.charCount / 3 * 10 + (s.charCount % 3 == 0 ? 0 : s.charCount % 3 == 1 ? 4 : 7);
-    case QrMode::Alphanumeric: return s.charCount / 2 * 11 + (s.charCount % 2) * 6;
-    case QrMode::Byte: return s.bytes.size() * 8;
-    case QrMode::Kanji: return s.charCount * 13;
+    case QrMode::Numeric:
+      return s.charCount / 3 * 10 + (s.charCount % 3 == 0 ? 0 : s.charCount % 3 == 1 ? 4 : 7);
+    case QrMode::Alphanumeric:
+      return s.charCount / 2 * 11 + (s.charCount % 2) * 6;
+    case QrMode::Byte:
+      return s.bytes.size() * 8;
+    case QrMode::Kanji:
+      return s.charCount * 13;
   }
   return 0;
 }
 
 // Appends units [first, last) of content as segments of mode, each within its count field.
-void EmitSegments(std::vector<QrSegment>& out, const std::string& content, const std::vector<Unit>& units,
-                  size_t first, size_t last, QrMode mode, int version) {
+void EmitSegments(std::vector<QrSegment>& out, const std::string& content,
+                  const std::vector<Unit>& units, size_t first, size_t last, QrMode mode,
+                  int version) {
   const size_t limit = MaxChars(mode, version);
   while (first < last) {
     QrSegment s;
@@ -143,7 +156,8 @@ std::vector<QrSegment> QrSplitSegments(const std::string& content, int version) 
   std::vector<std::array<int8_t, kQrModeCount>> from(units.size());
   for (int m = 0; m < kQrModeCount; ++m) {
     from[0][m] = -1;
-    if (Allows(static_cast<QrMode>(m), units[0])) cost[m] = header[m] + CharCost(static_cast<QrMode>(m), units[0]);
+    if (Allows(static_cast<QrMode>(m), units[0]))
+      cost[m] = header[m] + CharCost(static_cast<QrMode>(m), units[0]);
   }
   for (size_t i = 1; i < units.size(); ++i) {
     std::array<uint64_t, kQrModeCount> next;
@@ -171,7 +185,8 @@ std::vector<QrSegment> QrSplitSegments(const std::string& content, int version) 
 
   int best = -1;
   for (int m = 0; m < kQrModeCount; ++m) {
-    if (cost[m] != kNone && (best < 0 || RoundUpToBit(cost[m]) < RoundUpToBit(cost[best]))) best = m;
+    if (cost[m] != kNone && (best < 0 || RoundUpToBit(cost[m]) < RoundUpToBit(cost[best])))
+      best = m;
   }
   // Walk back to a mode per character, then group runs of one mode.
   std::vector<int8_t> modes(units.size());
@@ -228,7 +243,9 @@ void QrAppendSegment(CBitBuffer& out, const QrSegment& s, int version) {
     case QrMode::Alphanumeric:
       for (size_t i = 0; i < n; i += 2) {
         if (i + 1 < n) {
-          out.Append(static_cast<uint32_t>(AlphanumericValue(b[i]) * 45 + AlphanumericValue(b[i + 1])), 11);
+          out.Append(
+              static_cast<uint32_t>(AlphanumericValue(b[i]) * 45 + AlphanumericValue(b[i + 1])),
+              11);
         } else {
           out.Append(static_cast<uint32_t>(AlphanumericValue(b[i])), 6);
         }

@@ -23,8 +23,8 @@ namespace sorvane {
 
 struct QrSegment {
   QrMode mode = QrMode::Byte;
-  std::string bytes;      // the content bytes the segment carries
-  size_t charCount = 0;   // characters as counted in the count field
+  std::string bytes;     // the content bytes the segment carries
+  size_t charCount = 0;  // characters as counted in the count field
 };
 
 bool QrIsAlphanumeric(unsigned char c);

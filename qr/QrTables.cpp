@@ -90,10 +90,14 @@ int QrCountBits(QrMode mode, int version) {
 
 unsigned QrModeIndicator(QrMode mode) {
   switch (mode) {
-    case QrMode::Numeric: return 0x1;
-    case QrMode::Alphanumeric: return 0x2;
-    case QrMode::Byte: return 0x4;
-    case QrMode::Kanji: return 0x8;
+    case QrMode::Numeric:
+      return 0x1;
+    case QrMode::Alphanumeric:
+      return 0x2;
+    case QrMode::Byte:
+      return 0x4;
+    case QrMode::Kanji:
+      return 0x8;
   }
   return 0;
 }

@@ -49,8 +49,8 @@ CReedSolomon::CReedSolomon(int ecCount) {
     const uint8_t root = Power(i);
     std::vector<uint8_t> next(poly.size() + 1, 0);
     for (size_t k = 0; k < poly.size(); ++k) {
-      next[k] ^= poly[k];                       // times x
-      next[k + 1] ^= Multiply(poly[k], root);   // times a^i
+      next[k] ^= poly[k];                      // times x
+      next[k + 1] ^= Multiply(poly[k], root);  // times a^i
     }
     poly.swap(next);
   }
@@ -62,7 +62,8 @@ std::vector<uint8_t> CReedSolomon::Remainder(const uint8_t* data, size_t size) c
   std::vector<uint8_t> rem(n, 0);
   for (size_t i = 0; i < size; ++i) {
     const uint8_t factor = static_cast<uint8_t>(data[i] ^ rem[0]);
-    for (size_t k = 0; k + 1 < n; ++k) rem[k] = static_cast<uint8_t>(rem[k + 1] ^ Multiply(generator_[k], factor));
+    for (size_t k = 0; k + 1 < n; ++k)
+      rem[k] = static_cast<uint8_t>(rem[k + 1] ^ Multiply(generator_[k], factor));
     rem[n - 1] = Multiply(generator_[n - 1], factor);
   }
   return rem;

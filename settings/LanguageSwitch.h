@@ -1,8 +1,8 @@
 #pragma once
 // The user-interface language follows the setting "LanguageSel": "JP" Japanese, "EN" English.
 
-#include "texts/Catalogue.h"
 #include "settings/Settings.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

@@ -13,8 +13,8 @@ constexpr int64_t kInputLimit = int64_t{1} << 40;
 int64_t Bounded(int64_t v) { return std::clamp(v, -kInputLimit, kInputLimit); }
 
 int ToCoordinate(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace

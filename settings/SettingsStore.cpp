@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/CodePage932.h"
 #include "settings/AtomicFile.h"
 #include "settings/IniDocument.h"
-#include "platform/CodePage932.h"
 
 namespace sorvane {
 namespace {
@@ -24,8 +24,10 @@ struct Key {
   int64_t Settings::*number;
 };
 
-#define TEXT_KEY(name, member) {name, name, Kind::Text, &Settings::member, nullptr}
-#define NUMBER_KEY(name, member) {name, name, Kind::Number, nullptr, &Settings::member}
+#define TEXT_KEY(name, member) \
+  { name, name, Kind::Text, &Settings::member, nullptr }
+#define NUMBER_KEY(name, member) \
+  { name, name, Kind::Number, nullptr, &Settings::member }
 
 // Every key, in the order the loader reads them.
 const Key kKeys[] = {
@@ -64,13 +66,33 @@ const Key kKeys[] = {
 
 // The keys the writer owns, in the order it writes them ("NoUseContextMenu" is not among them).
 const char* const kSaveOrder[] = {
-    "MemberFileName", "DestPath1",        "DestPath2",          "DeleteCheck1",
-    "DeleteCheck2",   "LimitCheck",       "ZQFSnedMailCheck",   "LimitUnit",
-    "LanguageSel",    "UseSmallMenu",     "SmallMenuTopmost",   "SmallMenuPosition",
-    "DDSelfEncrypt",  "SmallMenuPositionX", "SmallMenuPositionY", "FirstStart",
-    "StopDlg",        "EncAndDec",        "ZqfKeep",            "InquireUSB",
-    "PublicKeyName",  "PrivateKeyName",   "KeyPairRoot",        "UseTimer",
-    "TimeForTimer",   "AutoEncComplusion", "InstallationId",
+    "MemberFileName",
+    "DestPath1",
+    "DestPath2",
+    "DeleteCheck1",
+    "DeleteCheck2",
+    "LimitCheck",
+    "ZQFSnedMailCheck",
+    "LimitUnit",
+    "LanguageSel",
+    "UseSmallMenu",
+    "SmallMenuTopmost",
+    "SmallMenuPosition",
+    "DDSelfEncrypt",
+    "SmallMenuPositionX",
+    "SmallMenuPositionY",
+    "FirstStart",
+    "StopDlg",
+    "EncAndDec",
+    "ZqfKeep",
+    "InquireUSB",
+    "PublicKeyName",
+    "PrivateKeyName",
+    "KeyPairRoot",
+    "UseTimer",
+    "TimeForTimer",
+    "AutoEncComplusion",
+    "InstallationId",
 };
 
 const Key& FindKey(const char* readName) {
@@ -163,8 +185,8 @@ bool PercentDecode(const std::string& text, std::string& out) {
 std::string ReadText(const IniDocument& doc, const Key& key) {
   const auto raw = doc.Get(SettingsStore::kSection, key.readName);
   if (!raw) return std::string();
-  const auto full = doc.Get(SettingsStore::kSection,
-                            std::string(key.readName) + SettingsStore::kUtf8Suffix);
+  const auto full =
+      doc.Get(SettingsStore::kSection, std::string(key.readName) + SettingsStore::kUtf8Suffix);
   std::string decoded;
   if (full && PercentDecode(*full, decoded) && Cp932Form(decoded) == *raw) return decoded;
   return Cp932ToUtf8(*raw);

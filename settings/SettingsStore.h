@@ -47,8 +47,7 @@ class SettingsStore {
   bool Save(const std::filesystem::path& file) const;
 
   // Writes just "SmallMenuPositionX" and "SmallMenuPositionY" (the mini window, when moved).
-  static bool SaveMiniWindowPosition(const std::filesystem::path& file, int64_t left,
-                                     int64_t top);
+  static bool SaveMiniWindowPosition(const std::filesystem::path& file, int64_t left, int64_t top);
 
   // The settings held by a file's bytes, and the bytes of a file that holds settings with
   // everything else of existingBytes kept.

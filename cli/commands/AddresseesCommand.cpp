@@ -2,11 +2,11 @@
 
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ContainerViewRun.h"
 #include "core/container/AddresseeView.h"
 #include "core/container/OwnKeys.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 

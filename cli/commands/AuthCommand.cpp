@@ -5,11 +5,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "platform/Clock.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
@@ -60,13 +60,15 @@ int CAuthCommand::Run(CCliContext& context, const std::vector<std::string>& args
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliAuthMissingKey), Name());
   if (positional.size() > 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                              Name());
   }
   std::optional<ExpiryChoice> expiry;
   if (parser.Has("--expiry")) {
     const std::string value = parser.Value("--expiry");
     expiry = ParseExpiry(value);
-    if (!expiry) return context.UsageError(TrFormat(TextId::CliAuthBadExpiry, value.c_str()), Name());
+    if (!expiry)
+      return context.UsageError(TrFormat(TextId::CliAuthBadExpiry, value.c_str()), Name());
     if (!ExpiryOfChoice(*expiry, CurrentClock().Now())) {
       return context.UsageError(Tr(TextId::AuthLimitInPast), Name());
     }
@@ -95,7 +97,8 @@ int CAuthCommand::Run(CCliContext& context, const std::vector<std::string>& args
     });
   }
   // The completion dialog's part on a terminal is the path printed below; mail comes later.
-  authenticator.SetCompletionDialog([](const AuthCompletionInfo&) { return AuthCompletionAnswer(); });
+  authenticator.SetCompletionDialog(
+      [](const AuthCompletionInfo&) { return AuthCompletionAnswer(); });
 
   const fs::path made = authenticator.Authenticate(publicKey, false);
   if (made.empty()) return kExitFailure;

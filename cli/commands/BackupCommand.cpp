@@ -5,11 +5,11 @@
 #include <optional>
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/MailCommand.h"
 #include "core/keystore/BuiltInKeys.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyBackupRun.h"
 
 namespace sorvane::cli {
@@ -28,8 +28,8 @@ bool ApplyMakerKeyOverride(CCliContext& context) {
   return false;
 }
 
-int ParseOrUsage(CCliContext& context, CArgumentParser& parser, const std::vector<std::string>& args,
-                 size_t maxPositional, const char* name) {
+int ParseOrUsage(CCliContext& context, CArgumentParser& parser,
+                 const std::vector<std::string>& args, size_t maxPositional, const char* name) {
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, name);
   if (parser.Positional().size() > maxPositional) {

@@ -1,15 +1,15 @@
 #include "cli/commands/ContainerViewRun.h"
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
 
-int RunContainerView(CCliContext& context, const std::vector<std::string>& args, const char* commandName,
-                     const ContainerView& view) {
+int RunContainerView(CCliContext& context, const std::vector<std::string>& args,
+                     const char* commandName, const ContainerView& view) {
   CArgumentParser parser;
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, commandName);

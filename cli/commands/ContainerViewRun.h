@@ -20,7 +20,7 @@ struct ContainerView {
 };
 
 // Exit code: success when every container was shown.
-int RunContainerView(CCliContext& context, const std::vector<std::string>& args, const char* commandName,
-                     const ContainerView& view);
+int RunContainerView(CCliContext& context, const std::vector<std::string>& args,
+                     const char* commandName, const ContainerView& view);
 
 }  // namespace sorvane::cli

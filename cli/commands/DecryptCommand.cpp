@@ -3,11 +3,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/EncryptCommand.h"
 #include "core/container/DecryptionJob.h"
+#include "texts/Catalogue.h"
 #include "usecases/DecryptFiles.h"
 #include "usecases/InputFiles.h"
 #include "usecases/KeyStoreSession.h"
@@ -23,18 +23,23 @@ class SaveDialogOnTerminal : public IUserInterface {
  public:
   explicit SaveDialogOnTerminal(CTerminalUserInterface& terminal) : terminal_(terminal) {}
 
-  void ShowMessage(const std::string& text, MessageKind kind) override { terminal_.ShowMessage(text, kind); }
-  bool ShowMessageWithCheck(const std::string& text, const std::string& checkLabel, MessageKind kind) override {
+  void ShowMessage(const std::string& text, MessageKind kind) override {
+    terminal_.ShowMessage(text, kind);
+  }
+  bool ShowMessageWithCheck(const std::string& text, const std::string& checkLabel,
+                            MessageKind kind) override {
     return terminal_.ShowMessageWithCheck(text, checkLabel, kind);
   }
   bool AskYesNo(const std::string& text) override { return terminal_.AskYesNo(text); }
-  int AskChoice(const std::string& title, const std::string& text, const std::vector<std::string>& buttons) override {
+  int AskChoice(const std::string& title, const std::string& text,
+                const std::vector<std::string>& buttons) override {
     return terminal_.AskChoice(title, text, buttons);
   }
   std::optional<fs::path> ChooseFile(const FileChoice& request) override {
     FileChoice asked = request;
     if (asked.title.empty() && request.mode == FileChoice::Mode::SaveFile) {
-      asked.title = TrFormat(TextId::CliDecryptSaveTitle, request.suggested.filename().string().c_str());
+      asked.title =
+          TrFormat(TextId::CliDecryptSaveTitle, request.suggested.filename().string().c_str());
     }
     std::optional<fs::path> picked = terminal_.ChooseFile(asked);
     if (picked && !picked->empty() && !picked->has_parent_path() && picked->is_relative()) {
@@ -103,7 +108,9 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     if (item.status != DecryptedContainer::Status::Done) continue;
     context.Out() << item.output.string() << '\n';
     if (item.hasSender) {
-      context.Out() << TrFormat(TextId::CliDecryptSender, item.senderName.c_str(), item.senderMail.c_str()) << '\n';
+      context.Out() << TrFormat(TextId::CliDecryptSender, item.senderName.c_str(),
+                                item.senderMail.c_str())
+                    << '\n';
     }
   }
   context.Out().flush();

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/MailCommand.h"
 #include "core/container/EncryptionJob.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 #include "usecases/EncryptFiles.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/Recipients.h"
@@ -54,13 +54,26 @@ std::optional<uint32_t> CEncryptCommand::ParseLimit(const std::string& text) {
   }
   LimitUnit unit;
   switch (text.back()) {
-    case 's': unit = LimitUnit::Seconds; break;
-    case 'm': unit = LimitUnit::Minutes; break;
-    case 'h': unit = LimitUnit::Hours; break;
-    case 'd': unit = LimitUnit::Days; break;
-    case 'w': unit = LimitUnit::Weeks; break;
-    case 'y': unit = LimitUnit::Years; break;
-    default: return std::nullopt;
+    case 's':
+      unit = LimitUnit::Seconds;
+      break;
+    case 'm':
+      unit = LimitUnit::Minutes;
+      break;
+    case 'h':
+      unit = LimitUnit::Hours;
+      break;
+    case 'd':
+      unit = LimitUnit::Days;
+      break;
+    case 'w':
+      unit = LimitUnit::Weeks;
+      break;
+    case 'y':
+      unit = LimitUnit::Years;
+      break;
+    default:
+      return std::nullopt;
   }
   const uint32_t seconds = RelativeLimitSeconds(count, unit);
   if (seconds == 0) return std::nullopt;
@@ -88,7 +101,9 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   uint32_t limit = 0;
   if (parser.Has("--limit")) {
     const std::optional<uint32_t> parsed = ParseLimit(parser.Value("--limit"));
-    if (!parsed) return context.UsageError(TrFormat(TextId::CliEncryptBadLimit, parser.Value("--limit").c_str()), Name());
+    if (!parsed)
+      return context.UsageError(
+          TrFormat(TextId::CliEncryptBadLimit, parser.Value("--limit").c_str()), Name());
     limit = *parsed;
   }
   if (parser.Has("--from-first-decryption") && limit == 0) {

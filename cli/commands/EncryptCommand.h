@@ -32,7 +32,8 @@ class CEncryptCommand : public ICommand {
 
 // The --out folder of encrypt and decrypt: empty without the option; false after a message
 // when the option names no existing folder.
-bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, std::filesystem::path& folder);
+bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser,
+                   std::filesystem::path& folder);
 
 // The files named on the command line (usecases::CollectInputFiles). False after a message
 // for a path that is neither a file nor a folder, or a folder that could not be read whole.

@@ -2,11 +2,11 @@
 
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ContainerViewRun.h"
 #include "core/container/HistoryView.h"
 #include "core/container/OwnKeys.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 
@@ -25,7 +25,8 @@ int CHistoryCommand::Run(CCliContext& context, const std::vector<std::string>& a
     out << Tr(TextId::ViewColumnTime) << '\t' << Tr(TextId::ViewColumnOperation) << '\t'
         << Tr(TextId::ViewColumnUserName) << '\t' << Tr(TextId::ViewColumnMail) << '\n';
     for (const HistoryRow& row : view.Rows()) {
-      out << row.timeText << '\t' << row.operationText << '\t' << row.name << '\t' << row.mail << '\n';
+      out << row.timeText << '\t' << row.operationText << '\t' << row.name << '\t' << row.mail
+          << '\n';
     }
   };
   return RunContainerView(context, args, Name(), shown);

@@ -4,11 +4,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/keystore/KeyPairSelector.h"
 #include "core/keystore/KeySetCreator.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
@@ -30,7 +30,8 @@ int CKeygenCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliKeypairMissingName), Name());
   if (positional.size() > 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                              Name());
   }
   if (!parser.Has("--owner") || parser.Value("--owner").empty()) {
     return context.UsageError(Tr(TextId::CliKeygenNeedsOwner), Name());
@@ -59,17 +60,20 @@ int CKeygenCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   }
 
   // The name is checked before anything is offered; the creator checks it again.
-  const fs::path searched = request.rootFolder.empty() ? session.Keys().KeyPairRoot() : request.rootFolder;
-  const CKeySetCreator::NameCheck check =
-      CKeySetCreator::CheckKeyName(ui, request.name, session.AppFolder(), CKeySetCreator::RootFolderFor(searched));
-  if (check != CKeySetCreator::kNameAccepted) return check == CKeySetCreator::kNameExists ? kExitFailure : kExitUsage;
+  const fs::path searched =
+      request.rootFolder.empty() ? session.Keys().KeyPairRoot() : request.rootFolder;
+  const CKeySetCreator::NameCheck check = CKeySetCreator::CheckKeyName(
+      ui, request.name, session.AppFolder(), CKeySetCreator::RootFolderFor(searched));
+  if (check != CKeySetCreator::kNameAccepted)
+    return check == CKeySetCreator::kNameExists ? kExitFailure : kExitUsage;
 
   // Key sets already in the chosen folder may be taken instead of a new one.
   const CKeySetCreator::ExistingKeySets existing = CKeySetCreator::FindExistingKeySets(searched);
   if (existing.found()) {
     std::vector<std::string> buttons{TrFormat(TextId::CliKeygenCreateNew, request.name.c_str())};
     for (const CKeySetCreator::ExistingKeySet& set : existing.sets) buttons.push_back(set.keyName);
-    const int choice = ui.AskChoice(Tr(TextId::ExistKeySelectTitle), Tr(TextId::ExistKeySelectText), buttons);
+    const int choice =
+        ui.AskChoice(Tr(TextId::ExistKeySelectTitle), Tr(TextId::ExistKeySelectText), buttons);
     if (choice < 0) {
       ui.Warn(Tr(TextId::ExistKeyNotSelected));
       return kExitFailure;
@@ -77,7 +81,8 @@ int CKeygenCommand::Run(CCliContext& context, const std::vector<std::string>& ar
     if (choice > 0) {
       const CKeySetCreator::ExistingKeySet& chosen = existing.sets[static_cast<size_t>(choice - 1)];
       CKeyPairSelector selector(session.Keys(), session.Store(), ui);
-      return selector.SelectFiles(chosen.privateKey, chosen.publicKey) == CKeyPairSelector::kSelected
+      return selector.SelectFiles(chosen.privateKey, chosen.publicKey) ==
+                     CKeyPairSelector::kSelected
                  ? kExitSuccess
                  : kExitFailure;
     }

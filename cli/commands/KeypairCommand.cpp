@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/CodePage932.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Clears every write permission bit; false with errno's text on failure.
 bool MakeReadOnly(const fs::path& file, std::string& error) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(file.c_str(), &info) != 0 ||
       ::chmod(file.c_str(), info.st_mode & 07777 & ~static_cast<mode_t>(0222)) != 0) {
     error = std::strerror(errno);
@@ -50,7 +50,8 @@ int CKeypairCommand::Run(CCliContext& context, const std::vector<std::string>& a
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliKeypairMissingName), Name());
   if (positional.size() > 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                              Name());
   }
 
   // The key name: 1 to 60 bytes, no leading space, none of / : * ? " < > | . \ (and no
@@ -99,7 +100,8 @@ int CKeypairCommand::Run(CCliContext& context, const std::vector<std::string>& a
   }
   for (const fs::path& file : {publicFile, privateFile}) {
     if (!MakeReadOnly(file, error)) {
-      context.Ui().Error(TrFormat(TextId::CliKeypairReadOnlyFailed, file.string().c_str(), error.c_str()));
+      context.Ui().Error(
+          TrFormat(TextId::CliKeypairReadOnlyFailed, file.string().c_str(), error.c_str()));
       RemoveQuietly(publicFile);
       RemoveQuietly(privateFile);
       return kExitFailure;

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "net/MailSettings.h"
+#include "texts/Catalogue.h"
 #include "usecases/ContainerTransfer.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/MailDelivery.h"
@@ -105,7 +105,10 @@ int RunAuth(CCliContext& context, const std::vector<std::string>& args) {
 
 int RunTransfer(CCliContext& context, const std::vector<std::string>& args) {
   CArgumentParser parser;
-  parser.Option("--to", true).Option("--key", true).Option("--private-key", true).Option("--mail-command", true);
+  parser.Option("--to", true)
+      .Option("--key", true)
+      .Option("--private-key", true)
+      .Option("--mail-command", true);
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, "mail");
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliMailNoFiles), "mail");
@@ -210,7 +213,8 @@ int CMailCommand::Run(CCliContext& context, const std::vector<std::string>& args
   if (operation == "key") return RunKey(context, rest);
   if (operation == "auth") return RunAuth(context, rest);
   if (operation == "transfer") return RunTransfer(context, rest);
-  return context.UsageError(TrFormat(TextId::CliServiceUnknownOperation, operation.c_str()), Name());
+  return context.UsageError(TrFormat(TextId::CliServiceUnknownOperation, operation.c_str()),
+                            Name());
 }
 
 }  // namespace sorvane::cli

@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "cli/commands/ServiceCommand.h"
@@ -19,6 +18,7 @@
 #include "platform/PathQueries.h"
 #include "qr/QrImage.h"
 #include "qr/QrKeyText.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/OwnKeyQr.h"
 
@@ -106,7 +106,8 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   fs::path publicKey;
   std::error_code ec;
   if (parser.Has("--key")) {
-    if (parser.Value("--key").empty()) return context.UsageError(TrFormat(TextId::CliOptionNeedsValue, "--key"), Name());
+    if (parser.Value("--key").empty())
+      return context.UsageError(TrFormat(TextId::CliOptionNeedsValue, "--key"), Name());
     publicKey = fs::absolute(parser.Value("--key"), ec);
   } else {
     if (context.ApplicationFolder().empty()) return kExitFailure;
@@ -151,7 +152,8 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   fs::path bitmap;
   if (parser.Has("--bmp")) {
     bitmap = fs::path(parser.Value("--bmp")).lexically_normal();
-    if (NameTaken(bitmap) && !context.Ui().AskYesNo(TrFormat(TextId::CliQrBitmapExists, bitmap.string().c_str()))) {
+    if (NameTaken(bitmap) &&
+        !context.Ui().AskYesNo(TrFormat(TextId::CliQrBitmapExists, bitmap.string().c_str()))) {
       return kExitFailure;
     }
     if (!image.SaveBitmapFile(bitmap, context.Ui())) return kExitFailure;
@@ -172,7 +174,8 @@ int CQrCommand::Import(CCliContext& context, const std::vector<std::string>& arg
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliQrMissingInput), Name());
   if (positional.size() > 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                              Name());
   }
   const std::string name = parser.Value("--name");
   if (name.empty()) return context.UsageError(Tr(TextId::CliQrMissingName), Name());
@@ -230,7 +233,8 @@ int CQrCommand::Import(CCliContext& context, const std::vector<std::string>& arg
   if (outcome.status != QrImportStatus::Written) return kExitFailure;
   std::error_code ec;
   const fs::path shown = fs::absolute(outcome.path, ec).lexically_normal();
-  context.Out() << TrFormat(TextId::CliQrKeyWritten, (ec ? outcome.path : shown).string().c_str()) << '\n';
+  context.Out() << TrFormat(TextId::CliQrKeyWritten, (ec ? outcome.path : shown).string().c_str())
+                << '\n';
   return kExitSuccess;
 }
 

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/RecipientListEditor.h"
 #include "platform/SystemTime.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
@@ -66,17 +66,21 @@ void List(CCliContext& context, CKeyManager& keys) {
     return;
   }
   out << Tr(TextId::CliRecipientsColumnIndex) << '\t' << Tr(TextId::ListColumnName) << '\t'
-      << Tr(TextId::ListColumnMail) << '\t' << Tr(TextId::ListColumnKeyFile) << '\t' << Tr(TextId::ListColumnUpdated)
-      << '\t' << Tr(TextId::ListColumnExpiry) << '\t' << Tr(TextId::ListColumnLastUse) << '\n';
+      << Tr(TextId::ListColumnMail) << '\t' << Tr(TextId::ListColumnKeyFile) << '\t'
+      << Tr(TextId::ListColumnUpdated) << '\t' << Tr(TextId::ListColumnExpiry) << '\t'
+      << Tr(TextId::ListColumnLastUse) << '\n';
   for (int i = 0; i < keys.Count(); ++i) {
     std::string name = keys.GetName(i);
     if (keys.IsSelfAuthKey(i)) name += std::string(" ") + Tr(TextId::SelfEntryMark);
     const SYSTEMTIME expiry = keys.GetExpiry(i);
     const SYSTEMTIME lastUse = keys.GetLastUse(i);
-    out << (i + 1) << '\t' << name << '\t' << keys.GetMail(i) << '\t' << keys.GetKeyFileName(i) << '\t'
-        << TimeText(keys.GetUpdateTime(i), TextId::KeyDateTimeFormat) << '\t'
-        << (expiry.IsZero() ? std::string(Tr(TextId::NoExpirySet)) : TimeText(expiry, TextId::KeyDateFormat)) << '\t'
-        << (lastUse.IsZero() ? std::string(Tr(TextId::NeverUsed)) : TimeText(lastUse, TextId::KeyDateTimeFormat))
+    out << (i + 1) << '\t' << name << '\t' << keys.GetMail(i) << '\t' << keys.GetKeyFileName(i)
+        << '\t' << TimeText(keys.GetUpdateTime(i), TextId::KeyDateTimeFormat) << '\t'
+        << (expiry.IsZero() ? std::string(Tr(TextId::NoExpirySet))
+                            : TimeText(expiry, TextId::KeyDateFormat))
+        << '\t'
+        << (lastUse.IsZero() ? std::string(Tr(TextId::NeverUsed))
+                             : TimeText(lastUse, TextId::KeyDateTimeFormat))
         << '\n';
   }
 }
@@ -107,10 +111,12 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
     return context.UsageError(TrFormat(TextId::CliRecipientsUnknownAction, action.c_str()), Name());
   }
   if (positional.size() < wanted + 1) {
-    return context.UsageError(TrFormat(TextId::CliRecipientsMissingArgument, action.c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliRecipientsMissingArgument, action.c_str()),
+                              Name());
   }
   if (positional.size() > wanted + 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[wanted + 1].c_str()), Name());
+    return context.UsageError(
+        TrFormat(TextId::CliUnexpectedArgument, positional[wanted + 1].c_str()), Name());
   }
   const bool needsTexts = action == "add" || action == "change";
   const std::string name = parser.Value("--name");
@@ -148,7 +154,8 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
   }
   if (action == "mkdir") {
     if (!editor.CreateFolder(positional[1])) return kExitFailure;
-    out << TrFormat(TextId::CliRecipientsFolderMade, (folder / positional[1]).string().c_str()) << '\n';
+    out << TrFormat(TextId::CliRecipientsFolderMade, (folder / positional[1]).string().c_str())
+        << '\n';
     return kExitSuccess;
   }
   if (action == "add") {
@@ -164,14 +171,18 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
     form.name = name;
     form.mail = mail;
     form.folder = folder;
-    if (editor.RegisterKeyFile(keyFile, &form) != CRecipientListEditor::kRegistered) return kExitFailure;
-    out << TrFormat(TextId::CliRecipientsAdded, keyFile.filename().string().c_str(), name.c_str()) << '\n';
+    if (editor.RegisterKeyFile(keyFile, &form) != CRecipientListEditor::kRegistered)
+      return kExitFailure;
+    out << TrFormat(TextId::CliRecipientsAdded, keyFile.filename().string().c_str(), name.c_str())
+        << '\n';
     return kExitSuccess;
   }
 
   // The remaining actions name an entry.
   const int index = ParseIndex(positional[1], keys.Count());
-  if (index < 0) return context.UsageError(TrFormat(TextId::CliRecipientsBadIndex, positional[1].c_str()), Name());
+  if (index < 0)
+    return context.UsageError(TrFormat(TextId::CliRecipientsBadIndex, positional[1].c_str()),
+                              Name());
   const std::string entryName = keys.GetName(index);
   if (action == "change") {
     if (!editor.ChangeEntry(index, name, mail)) return kExitFailure;

@@ -4,11 +4,11 @@
 #include <optional>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/keystore/KeyPairSelector.h"
 #include "core/keystore/KeySetCreator.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
@@ -40,7 +40,8 @@ int CSelectCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliSelectMissingKey), Name());
   if (positional.size() > 2) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[2].c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[2].c_str()),
+                              Name());
   }
 
   usecases::CKeyStoreSession session(context.Ui(), context.ApplicationFolder());
@@ -64,7 +65,8 @@ int CSelectCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   if (fs::is_directory(first, ec)) {
     // A folder: one of the complete key sets in it.
     if (positional.size() > 1) {
-      return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), Name());
+      return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                                Name());
     }
     const CKeySetCreator::ExistingKeySets existing = CKeySetCreator::FindExistingKeySets(first);
     if (!existing.found()) {
@@ -75,7 +77,8 @@ int CSelectCommand::Run(CCliContext& context, const std::vector<std::string>& ar
     if (existing.sets.size() > 1) {
       std::vector<std::string> names;
       for (const CKeySetCreator::ExistingKeySet& set : existing.sets) names.push_back(set.keyName);
-      const int choice = ui.AskChoice(Tr(TextId::ExistKeySelectTitle), Tr(TextId::ExistKeySelectText), names);
+      const int choice =
+          ui.AskChoice(Tr(TextId::ExistKeySelectTitle), Tr(TextId::ExistKeySelectText), names);
       if (choice < 0) {
         ui.Warn(Tr(TextId::ExistKeyNotSelected));
         return kExitFailure;
@@ -98,7 +101,8 @@ int CSelectCommand::Run(CCliContext& context, const std::vector<std::string>& ar
     // nobody to ask for it.
     const fs::path matching = CKeyPairSelector::MatchingPublicKey(first);
     if (matching.empty() || !fs::is_regular_file(matching, ec)) {
-      return context.UsageError(TrFormat(TextId::CliSelectNeedsPublic, first.string().c_str()), Name());
+      return context.UsageError(TrFormat(TextId::CliSelectNeedsPublic, first.string().c_str()),
+                                Name());
     }
     publicKey = matching;
   }

@@ -9,7 +9,6 @@
 #include <optional>
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/common/SecureBuffer.h"
@@ -17,6 +16,7 @@
 #include "net/ServiceJob.h"
 #include "net/ServicePage.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/OnlineService.h"
 
@@ -43,7 +43,8 @@ std::optional<std::string> ReadPasswordLine(CCliContext& context) {
   termios saved{};
   bool echoOff = false;
   if (terminal) {
-    context.Err() << Tr(TextId::ServiceLoginPrompt) << ' ' << Tr(TextId::ServicePasswordLabel) << ": ";
+    context.Err() << Tr(TextId::ServiceLoginPrompt) << ' ' << Tr(TextId::ServicePasswordLabel)
+                  << ": ";
     context.Err().flush();
     if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
       termios quiet = saved;
@@ -113,7 +114,8 @@ fs::path OwnPublicKey(CCliContext& context, const CArgumentParser& parser) {
   return usecases::KeyFilesFromSettings(context.ApplicationFolder()).publicKey;
 }
 
-int RegistrationExitCode(CCliContext& context, KeyRegistrationOutcome outcome, int registrationCode) {
+int RegistrationExitCode(CCliContext& context, KeyRegistrationOutcome outcome,
+                         int registrationCode) {
   switch (outcome) {
     case KeyRegistrationOutcome::Registered:
     case KeyRegistrationOutcome::AlreadyRegistered:
@@ -131,7 +133,8 @@ int RegistrationExitCode(CCliContext& context, KeyRegistrationOutcome outcome, i
   }
 }
 
-int RunCheck(CCliContext& context, const std::vector<std::string>& args, const ServiceSettings& settings) {
+int RunCheck(CCliContext& context, const std::vector<std::string>& args,
+             const ServiceSettings& settings) {
   CArgumentParser parser;
   std::string error;
   if (!parser.ParseOptionsOnly(args, error)) return context.UsageError(error, "service");
@@ -162,12 +165,14 @@ int RunStatusOrRegister(CCliContext& context, const std::vector<std::string>& ar
   if (taken != kExitSuccess) return taken;
 
   CStdinPasswordPrompt prompt(credentials.password);
-  const usecases::KeyRegistration registration = usecases::COnlineService(context.Ui(), settings)
-      .RegisterKey(prompt, credentials.mail, credentials.password, key, checkFirst);
+  const usecases::KeyRegistration registration =
+      usecases::COnlineService(context.Ui(), settings)
+          .RegisterKey(prompt, credentials.mail, credentials.password, key, checkFirst);
   return RegistrationExitCode(context, registration.outcome, registration.registrationCode);
 }
 
-int RunFetchKey(CCliContext& context, const std::vector<std::string>& args, const ServiceSettings& settings) {
+int RunFetchKey(CCliContext& context, const std::vector<std::string>& args,
+                const ServiceSettings& settings) {
   CArgumentParser parser;
   parser.Option("--out", true);
   std::string error;
@@ -175,7 +180,8 @@ int RunFetchKey(CCliContext& context, const std::vector<std::string>& args, cons
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.empty()) return context.UsageError(Tr(TextId::CliServiceNeedsAddress), "service");
   if (positional.size() > 1) {
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()), "service");
+    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, positional[1].c_str()),
+                              "service");
   }
   const std::string out = parser.Value("--out");
   if (out.empty()) return context.UsageError(Tr(TextId::CliServiceNeedsOut), "service");
@@ -224,10 +230,12 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
       } else {
         context.Ui().Warn(Tr(TextId::CliServiceKeyMadeNotRegistered));
       }
-      out << TrFormat(TextId::CliServicePublicKeyPath, result.publicKeyFile.string().c_str()) << '\n'
-          << TrFormat(TextId::CliServicePrivateKeyPath, result.privateKeyFile.string().c_str()) << '\n';
+      out << TrFormat(TextId::CliServicePublicKeyPath, result.publicKeyFile.string().c_str())
+          << '\n'
+          << TrFormat(TextId::CliServicePrivateKeyPath, result.privateKeyFile.string().c_str())
+          << '\n';
       return service.SelectServerKeyPair(context.ApplicationFolder(), result) ? kExitSuccess
-                                                                             : kExitFailure;
+                                                                              : kExitFailure;
     case ServerKeySetup::Outcome::EndProgram:
       // The user declined to replace the registered key: nothing was made, nothing failed.
       if (result.declined) {
@@ -240,15 +248,20 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
   }
 }
 
-int RunPage(CCliContext& context, const std::vector<std::string>& args, const ServiceSettings& settings) {
+int RunPage(CCliContext& context, const std::vector<std::string>& args,
+            const ServiceSettings& settings) {
   CArgumentParser parser;
-  parser.Option("--key", true).Option("--email", true).Option("--name", true).Option("--open", false);
+  parser.Option("--key", true)
+      .Option("--email", true)
+      .Option("--name", true)
+      .Option("--open", false);
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, "service");
   const std::vector<std::string>& positional = parser.Positional();
   if (positional.size() != 1 || (positional[0] != "d" && positional[0] != "m")) {
     return context.UsageError(
-        TrFormat(TextId::CliServiceBadPage, positional.empty() ? "" : positional[0].c_str()), "service");
+        TrFormat(TextId::CliServiceBadPage, positional.empty() ? "" : positional[0].c_str()),
+        "service");
   }
   const fs::path key = OwnPublicKey(context, parser);
   if (key.empty()) {
@@ -297,9 +310,11 @@ int CServiceCommand::Run(CCliContext& context, const std::vector<std::string>& a
   const std::string& operation = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   const bool known = operation == "check" || operation == "status" || operation == "register" ||
-                     operation == "fetch-key" || operation == "server-keygen" || operation == "page";
+                     operation == "fetch-key" || operation == "server-keygen" ||
+                     operation == "page";
   if (!known) {
-    return context.UsageError(TrFormat(TextId::CliServiceUnknownOperation, operation.c_str()), Name());
+    return context.UsageError(TrFormat(TextId::CliServiceUnknownOperation, operation.c_str()),
+                              Name());
   }
   ServiceSettings settings;
   if (!ResolveServiceSettings(context, settings)) return kExitUsage;

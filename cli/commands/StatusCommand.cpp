@@ -4,9 +4,9 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {
@@ -41,7 +41,9 @@ int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& ar
       << TrFormat(TextId::CliStatusMail, keys.OwnerMail().c_str()) << '\n';
   if (listFolderThere) {
     out << TrFormat(TextId::KeySetListFolderLine, listFolder.string().c_str()) << '\n'
-        << TrFormat(TextId::CliStatusEntries, keys.Count(), keys.MemberCount(), keys.PublicKeyCount()) << '\n';
+        << TrFormat(TextId::CliStatusEntries, keys.Count(), keys.MemberCount(),
+                    keys.PublicKeyCount())
+        << '\n';
   } else {
     out << TrFormat(TextId::CliStatusListFolderMissing, listFolder.string().c_str()) << '\n';
   }

@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/keystore/ExpiredKeySweep.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
 namespace sorvane::cli {

@@ -4,11 +4,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/files/FolderCollector.h"
 #include "core/files/WipeReport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {
@@ -28,7 +28,8 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
   CArgumentParser parser;
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliWipeMissingPath), Name());
+  if (parser.Positional().empty())
+    return context.UsageError(Tr(TextId::CliWipeMissingPath), Name());
   CTerminalUserInterface& ui = context.Ui();
 
   // Every file to wipe, and the folders to remove once they are empty (parents first).
@@ -60,8 +61,8 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
     }
   }
 
-  const std::vector<std::string> buttons = {Tr(TextId::ButtonYes), Tr(TextId::ButtonDeleteAll), Tr(TextId::ButtonNo),
-                                            Tr(TextId::ButtonAbort)};
+  const std::vector<std::string> buttons = {Tr(TextId::ButtonYes), Tr(TextId::ButtonDeleteAll),
+                                            Tr(TextId::ButtonNo), Tr(TextId::ButtonAbort)};
   std::ostream& out = context.Out();
   bool all = false;
   bool stopped = false;
@@ -70,8 +71,9 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
     ui.Progress(done, files.size(), Tr(TextId::CliWipeProgress));
     ++done;
     if (!all) {
-      const int answer = ui.AskChoice(Tr(TextId::TitleConfirmation),
-                                      std::string(Tr(TextId::ConfirmWipeFile)) + "\n" + file.string(), buttons);
+      const int answer =
+          ui.AskChoice(Tr(TextId::TitleConfirmation),
+                       std::string(Tr(TextId::ConfirmWipeFile)) + "\n" + file.string(), buttons);
       if (answer == kWipeNo) continue;
       if (answer != kWipeYes && answer != kWipeAll) {
         stopped = true;

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "core/container/WorkFolder.h"
+#include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/WorkFolderRun.h"
 
@@ -20,8 +20,10 @@ using Outcome = WorkFolderReport::Outcome;
 void ListLeftOut(CCliContext& context, const WorkFolderReport& report) {
   for (const fs::path& folder : report.unreadableFolders)
     context.Ui().Warn(TrFormat(TextId::CannotOpenFile, folder.string().c_str()));
-  for (const auto* list : {&report.readOnly, &report.inUse, &report.notEncrypted, &report.wipeFailed}) {
-    for (const fs::path& file : *list) context.Ui().Warn(TrFormat(TextId::CliWorkfolderLeftOut, file.string().c_str()));
+  for (const auto* list :
+       {&report.readOnly, &report.inUse, &report.notEncrypted, &report.wipeFailed}) {
+    for (const fs::path& file : *list)
+      context.Ui().Warn(TrFormat(TextId::CliWorkfolderLeftOut, file.string().c_str()));
   }
   for (const auto* list : {&report.notDecrypted, &report.removeFailed}) {
     for (const fs::path& file : *list)
@@ -40,9 +42,11 @@ int CWorkfolderCommand::Run(CCliContext& context, const std::vector<std::string>
   parser.Option("--folder", true);
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, Name());
-  if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliWorkfolderMissingAction), Name());
+  if (parser.Positional().empty())
+    return context.UsageError(Tr(TextId::CliWorkfolderMissingAction), Name());
   if (parser.Positional().size() > 1)
-    return context.UsageError(TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[1].c_str()), Name());
+    return context.UsageError(
+        TrFormat(TextId::CliUnexpectedArgument, parser.Positional()[1].c_str()), Name());
   const std::string& action = parser.Positional()[0];
   const bool encrypt = action == "encrypt";
   if (!encrypt && action != "decrypt")

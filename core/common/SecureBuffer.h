@@ -25,7 +25,9 @@ class SecureBuffer {
     }
     return *this;
   }
-  SecureBuffer(SecureBuffer&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+  SecureBuffer(SecureBuffer&& other) noexcept : bytes_(std::move(other.bytes_)) {
+    other.bytes_.clear();
+  }
   SecureBuffer& operator=(SecureBuffer&& other) noexcept {
     if (this != &other) {
       Wipe();

@@ -1,7 +1,7 @@
 #include "core/container/AddresseeView.h"
 
-#include "texts/Catalogue.h"
 #include "core/container/OwnKeys.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -9,9 +9,11 @@ HistoryOpen CAddresseeView::Open(const std::filesystem::path& container, const O
   rows_.clear();
   OpenedContainer opened;
   CArchiveHistoryMan history;
-  const HistoryOpen result = OpenContainerHistory(ui_, container, own, ReaderPurpose::HistoryView, opened, history);
+  const HistoryOpen result =
+      OpenContainerHistory(ui_, container, own, ReaderPurpose::HistoryView, opened, history);
   if (result != HistoryOpen::Loaded) return result;
-  for (const AddresseeEntry& entry : history.Addressees()) rows_.push_back(AddresseeRow{entry.Name(), entry.Mail()});
+  for (const AddresseeEntry& entry : history.Addressees())
+    rows_.push_back(AddresseeRow{entry.Name(), entry.Mail()});
   return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // CAddresseeView: the addressee table of a container, in slot order, as the two-column list
-// ViewColumnUserName / ViewColumnMail shows it. The table lives in the history block, so only containers
-// with a history have one; the user's own slot is opened first (for viewing: nothing written).
+// ViewColumnUserName / ViewColumnMail shows it. The table lives in the history block, so only
+// containers with a history have one; the user's own slot is opened first (for viewing: nothing
+// written).
 
 #include <filesystem>
 #include <string>

@@ -41,7 +41,8 @@ int CArchiveHistoryMan::BuildAddressees(const std::vector<std::filesystem::path>
   return own;
 }
 
-void CArchiveHistoryMan::SetContainer(const ContainerTrailer& trailer, const SlotRecord& plainSlot0) {
+void CArchiveHistoryMan::SetContainer(const ContainerTrailer& trailer,
+                                      const SlotRecord& plainSlot0) {
   trailer_ = trailer;
   historyBlocks_ = trailer.historyBlockCount;
   sessionKey_.Assign(plainSlot0.SessionKey(), SlotRecord::kSessionKeySize);
@@ -66,7 +67,8 @@ void CArchiveHistoryMan::AddEntry(int32_t addressee, int32_t code) {
 
 void CArchiveHistoryMan::CipherBlock(uint8_t* data, size_t size) const {
   uint32_t words[CStreamCipher::kWordCount];
-  for (int i = 0; i < CStreamCipher::kWordCount; ++i) words[i] = LoadU32(sessionKey_.data() + 4 * i);
+  for (int i = 0; i < CStreamCipher::kWordCount; ++i)
+    words[i] = LoadU32(sessionKey_.data() + 4 * i);
   CStreamCipher cipher;
   cipher.SetWordCount(CStreamCipher::kWordCount);
   cipher.SetKey(words);
@@ -139,8 +141,8 @@ CArchiveHistoryMan::LoadResult CArchiveHistoryMan::Load(const std::filesystem::p
   const uint64_t size = file.Size();
   const uint8_t flags = trailer_.FormatFlags();
   const uint64_t blocks = trailer_.historyBlockCount;
-  if ((flags & format_flag::kHistory) == 0 || (flags & format_flag::kOldFormHistory) != 0 || blocks == 0 ||
-      blocks > kMaxHistoryBlocks || blocks > trailer_.blockCount ||
+  if ((flags & format_flag::kHistory) == 0 || (flags & format_flag::kOldFormHistory) != 0 ||
+      blocks == 0 || blocks > kMaxHistoryBlocks || blocks > trailer_.blockCount ||
       ContainerTrailer::kSize + kBlockSize * static_cast<uint64_t>(trailer_.blockCount) > size ||
       !TrailerMatches(file, size))
     return kLoadNoHistory;
@@ -151,7 +153,8 @@ CArchiveHistoryMan::LoadResult CArchiveHistoryMan::Load(const std::filesystem::p
   CipherBlock(block.data(), block.size());
   std::vector<AddresseeEntry> addressees;
   std::vector<HistoryList> entries;
-  if (!HistoryPlaintext::Decode(block.data(), block.size(), addressees, entries)) return kLoadNoHistory;
+  if (!HistoryPlaintext::Decode(block.data(), block.size(), addressees, entries))
+    return kLoadNoHistory;
 
   addressees_ = std::move(addressees);
   history_ = std::move(entries);

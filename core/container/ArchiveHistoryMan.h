@@ -56,9 +56,9 @@ class CArchiveHistoryMan {
   enum SaveResult : int {
     kSaveOk = 0,
     kSaveCannotOpen = 1,
-    kSaveNotInitialized = 2,    // neither SetContainer nor SetKey was called
-    kSaveNotLoaded = 3,         // Save without a successful Load
-    kSaveNothingToWrite = 4,    // Save: no entry added since Load or the last Save
+    kSaveNotInitialized = 2,  // neither SetContainer nor SetKey was called
+    kSaveNotLoaded = 3,       // Save without a successful Load
+    kSaveNothingToWrite = 4,  // Save: no entry added since Load or the last Save
     kSaveWriteFailed = 5,
     kSaveContainerChanged = 6,  // Save: the file no longer has the trailer it was loaded with
   };
@@ -74,8 +74,11 @@ class CArchiveHistoryMan {
   // told by its lower-cased last ten characters ("-auth.vpub" or not). Returns the index of the
   // first entry that is the user's own key, after overwriting it with the user's own name and
   // e-mail, or -1 when the user is not an addressee.
-  int BuildAddressees(const std::vector<std::filesystem::path>& recipientKeys, IAddresseeSource& source);
-  void SetAddressees(std::vector<AddresseeEntry> addressees) { addressees_ = std::move(addressees); }
+  int BuildAddressees(const std::vector<std::filesystem::path>& recipientKeys,
+                      IAddresseeSource& source);
+  void SetAddressees(std::vector<AddresseeEntry> addressees) {
+    addressees_ = std::move(addressees);
+  }
 
   // New container: the trailer as written so far (N slots, no history) and the plain slot 0,
   // whose session key enciphers the block.

@@ -24,10 +24,12 @@ std::string HexTextFromLittleEndian(const uint8_t* bytes, size_t size) {
 }
 
 uint64_t ModulusTextFingerprint(const std::string& modulusHexText) {
-  return Fingerprint(reinterpret_cast<const uint8_t*>(modulusHexText.data()), modulusHexText.size());
+  return Fingerprint(reinterpret_cast<const uint8_t*>(modulusHexText.data()),
+                     modulusHexText.size());
 }
 
-ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container, const std::string& modulusHexText) {
+ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container,
+                                   const std::string& modulusHexText) {
   ModulusSlotScan result;
   CContainerFile file;
   if (!file.Open(container, CContainerFile::Mode::Read)) return result;
@@ -51,7 +53,8 @@ ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container, const
   for (uint64_t first = 0; first < blocks; first += kBlocksPerRead) {
     const uint64_t n = blocks - first < kBlocksPerRead ? blocks - first : kBlocksPerRead;
     chunk.resize(static_cast<size_t>(n * ContainerLayout::kBlockSize));
-    if (!file.ReadAt(areaOffset + first * ContainerLayout::kBlockSize, chunk.data(), chunk.size())) return result;
+    if (!file.ReadAt(areaOffset + first * ContainerLayout::kBlockSize, chunk.data(), chunk.size()))
+      return result;
     for (uint64_t i = 0; i < n; ++i) {
       const uint8_t* block = chunk.data() + i * ContainerLayout::kBlockSize;
       if (LoadFingerprint(block + SlotRecord::kKeyFingerprintOffset) != wanted) continue;
@@ -60,7 +63,8 @@ ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container, const
       result.blockIndex = static_cast<uint32_t>(first + i);
       result.record = SlotRecord(block);
       ContainerLayout layout;
-      if (LocateAreas(file, size, trailer, layout) == ContainerCheck::Ok) result.bodyLength = layout.bodyLength;
+      if (LocateAreas(file, size, trailer, layout) == ContainerCheck::Ok)
+        result.bodyLength = layout.bodyLength;
       return result;
     }
   }

@@ -37,7 +37,8 @@ std::string HexTextFromLittleEndian(const uint8_t* bytes, size_t size);
 // The fingerprint that names a slot prepared for a modulus text.
 uint64_t ModulusTextFingerprint(const std::string& modulusHexText);
 
-ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container, const std::string& modulusHexText);
+ModulusSlotScan ScanForModulusSlot(const std::filesystem::path& container,
+                                   const std::string& modulusHexText);
 
 // The session key of a slot found by the scan: the first 32 bytes of C^d mod n, as eight
 // little-endian words. No padding is checked (there is none to check). False, with the key

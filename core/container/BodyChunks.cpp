@@ -6,7 +6,8 @@
 
 namespace sorvane {
 
-CBodyChunks::CBodyChunks(CStreamCipher& cipher, CJobProgress& progress, uint64_t size, CPendingOutput& output)
+CBodyChunks::CBodyChunks(CStreamCipher& cipher, CJobProgress& progress, uint64_t size,
+                         CPendingOutput& output)
     : cipher_(cipher) {
   cipher_.SetChunkObserver([this, &progress, &output, size](uint64_t done) {
     progress.Within(done, size);

@@ -48,7 +48,8 @@ ContainerCheck ReadContainerLayout(CContainerFile& file, ContainerLayout& layout
   const ContainerTrailer trailer = ContainerTrailer::Load(raw);
   if (!trailer.HasMagic()) return ContainerCheck::Damaged;
   if (trailer.IsNewerVersion()) return ContainerCheck::NewerVersion;
-  if ((trailer.FormatFlags() & format_flag::kOldFormHistory) != 0) return ContainerCheck::OldFormHistory;
+  if ((trailer.FormatFlags() & format_flag::kOldFormHistory) != 0)
+    return ContainerCheck::OldFormHistory;
 
   return LocateAreas(file, size, trailer, layout);
 }
@@ -58,7 +59,8 @@ ContainerCheck LocateAreas(CContainerFile& file, uint64_t size, const ContainerT
   layout = ContainerLayout{};
   if (size < ContainerTrailer::kSize) return ContainerCheck::Damaged;
   const uint64_t areaLength =
-      ContainerTrailer::kSize + ContainerLayout::kBlockSize * static_cast<uint64_t>(trailer.blockCount);
+      ContainerTrailer::kSize +
+      ContainerLayout::kBlockSize * static_cast<uint64_t>(trailer.blockCount);
   if (areaLength > size) return ContainerCheck::Damaged;
   if (trailer.historyBlockCount > trailer.blockCount) return ContainerCheck::Damaged;
   if (trailer.blockCount > ContainerLayout::kMaxBlockCount) return ContainerCheck::Damaged;
@@ -71,7 +73,8 @@ ContainerCheck LocateAreas(CContainerFile& file, uint64_t size, const ContainerT
   layout.slotCount = trailer.blockCount - trailer.historyBlockCount;
   layout.trailerOffset = size - ContainerTrailer::kSize;
   layout.areaOffset = size - areaLength;
-  layout.historyOffset = layout.trailerOffset - ContainerLayout::kBlockSize * trailer.historyBlockCount;
+  layout.historyOffset =
+      layout.trailerOffset - ContainerLayout::kBlockSize * trailer.historyBlockCount;
   layout.hasSenderIdentity = (layout.formatFlags & format_flag::kSenderIdentity) != 0;
 
   uint32_t keyBlobLength = 0;
@@ -112,7 +115,8 @@ TextId ContainerCheckText(ContainerCheck check) {
   return TextId::ContainerDamaged;
 }
 
-bool CheckContainerForReading(const std::filesystem::path& path, IUserInterface& ui, ContainerLayout& layout) {
+bool CheckContainerForReading(const std::filesystem::path& path, IUserInterface& ui,
+                              ContainerLayout& layout) {
   const ContainerCheck check = ReadContainerLayout(path, layout);
   if (check == ContainerCheck::Ok) return true;
   ui.ShowMessage(Tr(ContainerCheckText(check)), MessageKind::Error);
@@ -136,22 +140,26 @@ bool ReadBlocks(CContainerFile& file, const ContainerLayout& layout, uint32_t fi
   return true;
 }
 
-std::optional<SlotRecord> ReadSlot(CContainerFile& file, const ContainerLayout& layout, uint32_t index) {
+std::optional<SlotRecord> ReadSlot(CContainerFile& file, const ContainerLayout& layout,
+                                   uint32_t index) {
   if (index >= layout.slotCount) return std::nullopt;
   uint8_t raw[SlotRecord::kSize];
   if (!file.ReadAt(layout.BlockOffset(index), raw, sizeof raw)) return std::nullopt;
   return SlotRecord(raw);
 }
 
-std::optional<std::vector<uint8_t>> ReadSenderKeyFile(CContainerFile& file, const ContainerLayout& layout) {
+std::optional<std::vector<uint8_t>> ReadSenderKeyFile(CContainerFile& file,
+                                                      const ContainerLayout& layout) {
   if (!layout.hasSenderIdentity) return std::nullopt;
   std::vector<uint8_t> keyFile(SenderIdentity::kKeyLengthSize + layout.senderKeyBlobLength);
-  if (!file.ReadAt(layout.SenderKeyFileOffset(), keyFile.data(), keyFile.size())) return std::nullopt;
+  if (!file.ReadAt(layout.SenderKeyFileOffset(), keyFile.data(), keyFile.size()))
+    return std::nullopt;
   if (LoadU32(keyFile.data()) != layout.senderKeyBlobLength) return std::nullopt;
   return keyFile;
 }
 
-std::optional<std::vector<uint8_t>> ReadSenderBlock(CContainerFile& file, const ContainerLayout& layout) {
+std::optional<std::vector<uint8_t>> ReadSenderBlock(CContainerFile& file,
+                                                    const ContainerLayout& layout) {
   if (!layout.hasSenderIdentity) return std::nullopt;
   std::vector<uint8_t> block(SenderIdentity::kSize);
   if (!file.ReadAt(layout.senderBlockOffset, block.data(), block.size())) return std::nullopt;
@@ -166,7 +174,8 @@ bool WriteBackSlotLimits(CContainerFile& file, const ContainerLayout& layout, ui
       !file.WriteAt(slot + SlotRecord::kLimitBaseTimeOffset,
                     storedRecord.data() + SlotRecord::kLimitBaseTimeOffset, SYSTEMTIME::kSize))
     return false;
-  if (!file.WriteAt(slot + SlotRecord::kCounterOffset, storedRecord.data() + SlotRecord::kCounterOffset, 4))
+  if (!file.WriteAt(slot + SlotRecord::kCounterOffset,
+                    storedRecord.data() + SlotRecord::kCounterOffset, 4))
     return false;
   return file.Sync();
 }

@@ -16,10 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SlotRecord.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -54,14 +54,16 @@ struct ContainerLayout {
   uint64_t trailerOffset = 0;      // fileSize - 48
   uint64_t bodyLength = 0;         // the true body length (64 bits)
   bool hasSenderIdentity = false;
-  uint64_t senderBlockOffset = 0;   // = bodyLength when present
-  uint32_t senderKeyBlobLength = 0; // L of the copied public-key file
+  uint64_t senderBlockOffset = 0;    // = bodyLength when present
+  uint32_t senderKeyBlobLength = 0;  // L of the copied public-key file
 
   bool HasHistory() const { return (formatFlags & format_flag::kHistory) != 0; }
   // 48 + 256 (N + H): the bytes from the first slot to the end of the file.
   uint64_t AreaLength() const { return fileSize - areaOffset; }
   uint64_t BlockOffset(uint32_t index) const { return areaOffset + kBlockSize * index; }
-  uint64_t SenderKeyFileOffset() const { return senderBlockOffset + SenderIdentity::kKeyFileOffset; }
+  uint64_t SenderKeyFileOffset() const {
+    return senderBlockOffset + SenderIdentity::kKeyFileOffset;
+  }
 };
 
 // Reads and checks the trailer of an open container and fills the layout. Checks in order:
@@ -92,13 +94,16 @@ ContainerCheck CheckSlotFormat(const SlotRecord& plainSlot);
 bool ReadBlocks(CContainerFile& file, const ContainerLayout& layout, uint32_t first, uint32_t count,
                 std::vector<uint8_t>& out);
 // Reads the slot record at index (index < N) as stored.
-std::optional<SlotRecord> ReadSlot(CContainerFile& file, const ContainerLayout& layout, uint32_t index);
+std::optional<SlotRecord> ReadSlot(CContainerFile& file, const ContainerLayout& layout,
+                                   uint32_t index);
 
 // The sender's public-key file that a container with a sender block carries (u32 length and
 // blob), or nullopt when it has none.
-std::optional<std::vector<uint8_t>> ReadSenderKeyFile(CContainerFile& file, const ContainerLayout& layout);
+std::optional<std::vector<uint8_t>> ReadSenderKeyFile(CContainerFile& file,
+                                                      const ContainerLayout& layout);
 // The 80 enciphered bytes of the sender block, or nullopt when it has none.
-std::optional<std::vector<uint8_t>> ReadSenderBlock(CContainerFile& file, const ContainerLayout& layout);
+std::optional<std::vector<uint8_t>> ReadSenderBlock(CContainerFile& file,
+                                                    const ContainerLayout& layout);
 
 // Writes the limit fields of one slot back into the file after a decryption: the counter
 // (offset 248) and, on the first decryption, the limit base time (offset 232), taken from the

@@ -1,17 +1,16 @@
 #include "core/container/ContainerReader.h"
 
-
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/OwnKeys.h"
-#include "core/files/WipeReport.h"
 #include "core/crypto/SlotTable.h"
+#include "core/files/WipeReport.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/Clock.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -31,8 +30,9 @@ TextId NoSlotText(ReaderPurpose purpose) {
 
 }  // namespace
 
-CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& container, const OwnKeys& own,
-                                                 ReaderPurpose purpose, OpenedContainer& out) {
+CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& container,
+                                                 const OwnKeys& own, ReaderPurpose purpose,
+                                                 OpenedContainer& out) {
   out = OpenedContainer{};
   out.path = container;
   if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
@@ -41,8 +41,9 @@ CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& co
   return CheckSlot(own, purpose, out);
 }
 
-CContainerReader::Outcome CContainerReader::FindSlot(const std::filesystem::path& container, const OwnKeys& own,
-                                                     ReaderPurpose purpose, OpenedContainer& out) {
+CContainerReader::Outcome CContainerReader::FindSlot(const std::filesystem::path& container,
+                                                     const OwnKeys& own, ReaderPurpose purpose,
+                                                     OpenedContainer& out) {
   const auto noSlot = [&]() {
     if (purpose == ReaderPurpose::Decrypt)
       ui_.Warn(TrFormat(TextId::DecryptNoPermission, container.string().c_str()));
@@ -106,8 +107,8 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
     ui_.Error(Tr(TextId::DecryptKeyFilesMissing));
     return Outcome::Skipped;
   }
-  const bool plainKeySlot =
-      (out.layout.formatFlags & format_flag::kSenderIdentity) != 0 && slot.RecipientDigest().IsZero();
+  const bool plainKeySlot = (out.layout.formatFlags & format_flag::kSenderIdentity) != 0 &&
+                            slot.RecipientDigest().IsZero();
   if (*mine != slot.RecipientDigest() && *mine != slot.SenderDigest() && !plainKeySlot) {
     ui_.Error(Tr(TextId::DecryptImpersonation));
     return Outcome::Stopped;

@@ -32,9 +32,9 @@ struct OpenedContainer {
   std::filesystem::path path;
   ContainerLayout layout;
   uint32_t slotIndex = 0;
-  SlotRecord plainSlot;         // plain block and deciphered tail; the counter already counted
-  bool firstDecryption = false; // this opening started a limit counted from the first decryption
-  int64_t elapsedSeconds = 0;   // since the start of the limit period
+  SlotRecord plainSlot;          // plain block and deciphered tail; the counter already counted
+  bool firstDecryption = false;  // this opening started a limit counted from the first decryption
+  int64_t elapsedSeconds = 0;    // since the start of the limit period
 
   const uint8_t* SessionKey() const { return plainSlot.SessionKey(); }
 };
@@ -57,8 +57,8 @@ class CContainerReader {
 
  private:
   // Finds and unwraps the user's slot. Skipped after a message when there is none.
-  Outcome FindSlot(const std::filesystem::path& container, const OwnKeys& own, ReaderPurpose purpose,
-                   OpenedContainer& out);
+  Outcome FindSlot(const std::filesystem::path& container, const OwnKeys& own,
+                   ReaderPurpose purpose, OpenedContainer& out);
   Outcome CheckSlot(const OwnKeys& own, ReaderPurpose purpose, OpenedContainer& out);
   bool WriteBack(const OpenedContainer& opened);
 

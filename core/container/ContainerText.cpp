@@ -41,7 +41,8 @@ std::string LoadFixedText(const uint8_t* field, size_t width) {
   return Cp932ToUtf8(std::string(reinterpret_cast<const char*>(field), n));
 }
 
-void NameMailRecord::Store(uint8_t* record, const std::string& nameUtf8, const std::string& mailUtf8) {
+void NameMailRecord::Store(uint8_t* record, const std::string& nameUtf8,
+                           const std::string& mailUtf8) {
   StoreFixedText(record + kNameOffset, kNameSize, nameUtf8);
   StoreFixedText(record + kMailOffset, kMailSize, mailUtf8);
 }
@@ -69,7 +70,8 @@ void StoreSlotFileName(uint8_t* field, const std::string& utf8Name) {
     if (!hasExtension || extensionSize >= kStoredFileNameSize) {
       stored = CutCp932(name, kStoredFileNameSize);
     } else {
-      stored = CutCp932(name.substr(0, dot), kStoredFileNameSize - extensionSize) + name.substr(dot);
+      stored =
+          CutCp932(name.substr(0, dot), kStoredFileNameSize - extensionSize) + name.substr(dot);
     }
   }
   std::memcpy(field, stored.data(), stored.size());

@@ -63,7 +63,8 @@ void ContainerTrailer::SetFormatFlags(uint8_t flags) {
 }
 
 uint32_t ContainerTrailer::FormatVersionWord() const {
-  return (static_cast<uint32_t>(formatVersion[0]) << 24) | (static_cast<uint32_t>(formatVersion[1]) << 16) |
+  return (static_cast<uint32_t>(formatVersion[0]) << 24) |
+         (static_cast<uint32_t>(formatVersion[1]) << 16) |
          (static_cast<uint32_t>(formatVersion[2]) << 8) | formatVersion[3];
 }
 

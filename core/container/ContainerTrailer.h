@@ -51,8 +51,8 @@ struct ContainerTrailer {
   // 1 tells a reader without a slot of its own that opening is not permitted (rather than
   // that no slot exists). The full reader requires 0.
   uint16_t openingRestricted = 0;
-  uint16_t layoutMark = 0;   // readers require 1
-  uint32_t reserved36 = 0;   // readers require 0
+  uint16_t layoutMark = 0;  // readers require 1
+  uint32_t reserved36 = 0;  // readers require 0
   uint32_t historyBlockCount = 0;
   uint32_t reserved44 = 0;
 

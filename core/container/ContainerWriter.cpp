@@ -12,7 +12,8 @@ bool WriteAll(std::FILE* out, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool AppendSenderIdentityBlock(std::FILE* out, CStreamCipher& bodyCipher, const SenderIdentity& sender,
+bool AppendSenderIdentityBlock(std::FILE* out, CStreamCipher& bodyCipher,
+                               const SenderIdentity& sender,
                                const std::vector<uint8_t>& publicKeyFile) {
   if (publicKeyFile.size() < SenderIdentity::kKeyLengthSize) return false;
   const uint32_t blobLength = LoadU32(publicKeyFile.data());
@@ -21,7 +22,8 @@ bool AppendSenderIdentityBlock(std::FILE* out, CStreamCipher& bodyCipher, const 
     return false;
   std::array<uint8_t, SenderIdentity::kSize> block = sender.Encode();
   SenderIdentity::Cipher(bodyCipher, block.data());
-  return WriteAll(out, block.data(), block.size()) && WriteAll(out, publicKeyFile.data(), publicKeyFile.size());
+  return WriteAll(out, block.data(), block.size()) &&
+         WriteAll(out, publicKeyFile.data(), publicKeyFile.size());
 }
 
 bool AppendSlotTable(std::FILE* out, const std::vector<SlotRecord>& slots) {

@@ -21,7 +21,8 @@ class CStreamCipher;
 // keystream) and then the sender's public-key file verbatim. The key file must be a u32 length
 // L followed by exactly L bytes, L at most SenderIdentity::kMaxKeyBlobLength; false (and
 // nothing written) when it is not, false when a write fails.
-bool AppendSenderIdentityBlock(std::FILE* out, CStreamCipher& bodyCipher, const SenderIdentity& sender,
+bool AppendSenderIdentityBlock(std::FILE* out, CStreamCipher& bodyCipher,
+                               const SenderIdentity& sender,
                                const std::vector<uint8_t>& publicKeyFile);
 
 // Appends the slot records as stored (wrapped, tails enciphered).

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/keystore/FixedValues.h"
 #include "core/crypto/SHA.h"
+#include "core/keystore/FixedValues.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane {

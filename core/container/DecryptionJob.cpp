@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
@@ -22,6 +21,7 @@
 #include "core/crypto/StreamCipher.h"
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -105,7 +105,8 @@ DecryptionResult DecryptRun::Execute() {
       result_.cancelled = true;
       break;
     }
-    progress_.At(i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    progress_.At(
+        i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
     DecryptedContainer& item = result_.containers[i];
     item.status = ProcessOne(item);
     cipher_.Clear(false);  // the session key never outlives its container
@@ -127,7 +128,8 @@ DecryptionResult DecryptRun::Execute() {
       result_.cancelled = true;
       break;
     }
-    progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total),
+                                 static_cast<int>(i + 1)));
   }
   if (result_.stopped) {
     // The containers not come to: the reason of the stop, or the user's own.
@@ -332,7 +334,8 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     out.Discard();  // no part of the plaintext stays; an older file of that name is untouched
     return Status::NotDone;
   }
-  if (done != source.bodyLength || std::ferror(in.Stream()) != 0 || std::ferror(out.Stream()) != 0) {
+  if (done != source.bodyLength || std::ferror(in.Stream()) != 0 ||
+      std::ferror(out.Stream()) != 0) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
     return Status::Failed;
   }
@@ -381,12 +384,15 @@ void DecryptRun::OfferSenderUpdate(const OpenedContainer& opened, DecryptedConta
     if (file.Open(opened.path, CContainerFile::Mode::Read)) {
       ContainerLayout layout;
       if (ReadContainerLayout(file, layout) == ContainerCheck::Ok) {
-        if (std::optional<std::vector<uint8_t>> key = ReadSenderKeyFile(file, layout)) sender.publicKeyFile = *key;
+        if (std::optional<std::vector<uint8_t>> key = ReadSenderKeyFile(file, layout))
+          sender.publicKeyFile = *key;
       }
     }
   }
   if (senders_->MatchSender(sender) != ISenderDirectory::Match::Differs) return;
-  if (!ui_.AskYesNo(TrFormat(TextId::DecryptUpdateSender, sender.name.c_str(), sender.mail.c_str()))) return;
+  if (!ui_.AskYesNo(
+          TrFormat(TextId::DecryptUpdateSender, sender.name.c_str(), sender.mail.c_str())))
+    return;
   switch (senders_->UpdateSender(sender)) {
     case ISenderDirectory::kUpdated:
       item.senderUpdated = true;
@@ -432,7 +438,8 @@ std::string DefaultPlaintextName(const std::filesystem::path& container) {
   return safe ? *safe : std::string(kDefaultName);
 }
 
-CDecryptionJob::CDecryptionJob(IUserInterface& ui, ISenderDirectory* senders) : ui_(ui), senders_(senders) {}
+CDecryptionJob::CDecryptionJob(IUserInterface& ui, ISenderDirectory* senders)
+    : ui_(ui), senders_(senders) {}
 
 CDecryptionJob::~CDecryptionJob() = default;
 

@@ -8,7 +8,8 @@
 // choose the output name (the stored plaintext name in the destination folder or beside the
 // container, offered in a save dialog unless the user chose to keep the stored names);
 // ask before overwriting; decipher exactly the body into the output and read the sender block;
-// record HistoryOperationDecrypted in the history in direct mode; offer to update the sender's data in the key store.
+// record HistoryOperationDecrypted in the history in direct mode; offer to update the sender's data
+// in the key store.
 //
 // Safety: the stored name is reduced to a plain file name (no folder parts, no "..", no
 // control characters), so a container can never make the job write outside the chosen
@@ -32,12 +33,12 @@ class ISenderDirectory;
 
 struct DecryptionRequest {
   std::vector<std::filesystem::path> containers;
-  std::filesystem::path publicKeyFile;   // the user's key files
+  std::filesystem::path publicKeyFile;  // the user's key files
   std::filesystem::path privateKeyFile;
   std::filesystem::path destinationFolder;  // empty = beside each container
-  bool directMode = false;        // the container was opened directly ("DIRECT"): record history
-  bool keepStoredNames = false;   // DecryptKeepStoredNames already ticked: no save dialog
-  bool overwriteAll = false;      // ButtonOverwriteAll already given
+  bool directMode = false;       // the container was opened directly ("DIRECT"): record history
+  bool keepStoredNames = false;  // DecryptKeepStoredNames already ticked: no save dialog
+  bool overwriteAll = false;     // ButtonOverwriteAll already given
 };
 
 struct DecryptedContainer {
@@ -55,7 +56,7 @@ struct DecryptedContainer {
   bool expiredAndWiped = false;  // the limit had run out and the container was destroyed
   bool firstDecryption = false;
   uint32_t slotIndex = 0;
-  bool hasSender = false;        // the container carries a sender block
+  bool hasSender = false;  // the container carries a sender block
   std::string senderName;
   std::string senderMail;
   bool historyRecorded = false;

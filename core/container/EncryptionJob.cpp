@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "texts/Catalogue.h"
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/BodyChunks.h"
@@ -16,20 +15,21 @@
 #include "core/container/JobProgress.h"
 #include "core/container/KeyFileAddressees.h"
 #include "core/container/MessageTrail.h"
-#include "core/keystore/KeyTag.h"
 #include "core/container/OverwriteQuestion.h"
 #include "core/container/OwnKeys.h"
 #include "core/container/PendingOutput.h"
-#include "core/files/WipeReport.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SessionKey.h"
 #include "core/container/SlotRecord.h"
 #include "core/crypto/SlotTable.h"
 #include "core/crypto/StreamCipher.h"
+#include "core/files/WipeReport.h"
 #include "core/keystore/CryptoReport.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/Clock.h"
 #include "platform/FileProbe.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -38,7 +38,8 @@ namespace {
 using Status = EncryptedFile::Status;
 
 bool EndsWithExactly(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string Upper(std::string text) {
@@ -46,7 +47,9 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool IsLinkFile(const std::filesystem::path& file) { return EndsWithExactly(file.filename().string(), ".lnk"); }
+bool IsLinkFile(const std::filesystem::path& file) {
+  return EndsWithExactly(file.filename().string(), ".lnk");
+}
 bool IsContainerFile(const std::filesystem::path& file) {
   return EndsWithExactly(Upper(file.filename().string()), ".ZQF");
 }
@@ -82,8 +85,8 @@ class JobRun {
   bool CollectRecipients();
   bool BuildAddresseeTable();
   FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output);
-  FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
-                         const SecureBuffer& sessionKey);
+  FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending,
+                         uint64_t bodyLength, const SecureBuffer& sessionKey);
   // Reads the user's key files (or takes the images given) at the first call; every container
   // and the addressee table of the job use these images.
   void ReadOwnKeys();
@@ -177,7 +180,9 @@ EncryptionResult JobRun::Execute() {
     }
 
     progress_.At(n, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
-    if (showRange) progress_.At(n, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+    if (showRange)
+      progress_.At(n, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
+                               static_cast<int>(n + 1)));
 
     const FileEnd end = EncryptFile(input, file.output);
     cipher_.Clear(false);  // the session key never outlives its container
@@ -205,7 +210,9 @@ EncryptionResult JobRun::Execute() {
         break;
     }
     if (result_.cancelled) break;
-    if (showRange) progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), static_cast<int>(n + 1)));
+    if (showRange)
+      progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
+                                   static_cast<int>(n + 1)));
   }
 
   if (result_.cancelled || result_.ended) EndJob(Tr(TextId::OperationCancelled));
@@ -267,8 +274,9 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
 
 bool JobRun::CollectRecipients() {
   if (request_.recipientSource == RecipientSource::SelfAuthKey) {
-    const bool present = request_.recipients.size() == 1 &&
-                         (request_.recipients[0].InMemory() || PathExists(request_.recipients[0].file));
+    const bool present =
+        request_.recipients.size() == 1 &&
+        (request_.recipients[0].InMemory() || PathExists(request_.recipients[0].file));
     if (!present) {
       ui_.Error(Tr(TextId::EncryptSelfAuthKeyMissing));
       return false;
@@ -378,7 +386,8 @@ bool JobRun::LoadRecipientMaterial() {
   return true;
 }
 
-FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output) {
+FileEnd JobRun::EncryptFile(const std::filesystem::path& input,
+                            const std::filesystem::path& output) {
   struct stat st {};
   if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ui_.Error(Tr(TextId::InputFileOpenFailed));
@@ -402,8 +411,8 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   }
 
   SecureBuffer sessionKey;
-  if (!DeriveSessionKey(own_.privateKeyFile.data(), own_.privateKeyFile.size(), input.string(), cipher_,
-                        sessionKey)) {
+  if (!DeriveSessionKey(own_.privateKeyFile.data(), own_.privateKeyFile.size(), input.string(),
+                        cipher_, sessionKey)) {
     ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str()));
     return FileEnd::Skipped;
   }
@@ -430,8 +439,8 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   return WriteContainer(input, pending, bodyLength, sessionKey);
 }
 
-FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutput& pending, uint64_t bodyLength,
-                               const SecureBuffer& sessionKey) {
+FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutput& pending,
+                               uint64_t bodyLength, const SecureBuffer& sessionKey) {
   if (!LoadRecipientMaterial()) return FileEnd::Fatal;
 
   const uint32_t slotCount = static_cast<uint32_t>(recipients_.size());
@@ -518,7 +527,9 @@ void JobRun::AfterJob() {
   if (!request_.deletePlaintexts) return;
   if (!request_.wipeWithoutAsking) {
     if (!request_.promptsOn) return;
-    if (!ui_.AskYesNo(TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount)))) return;
+    if (!ui_.AskYesNo(
+            TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount))))
+      return;
   }
   for (EncryptedFile& file : result_.files) {
     if (file.status != Status::Encrypted) continue;
@@ -539,12 +550,24 @@ uint32_t RelativeLimitSeconds(int count, LimitUnit unit) {
   if (count < 1 || count > 99) return 0;
   uint32_t unitSeconds = 1;
   switch (unit) {
-    case LimitUnit::Years: unitSeconds = 31536000; break;
-    case LimitUnit::Weeks: unitSeconds = 604800; break;
-    case LimitUnit::Days: unitSeconds = 86400; break;
-    case LimitUnit::Hours: unitSeconds = 3600; break;
-    case LimitUnit::Minutes: unitSeconds = 60; break;
-    case LimitUnit::Seconds: unitSeconds = 1; break;
+    case LimitUnit::Years:
+      unitSeconds = 31536000;
+      break;
+    case LimitUnit::Weeks:
+      unitSeconds = 604800;
+      break;
+    case LimitUnit::Days:
+      unitSeconds = 86400;
+      break;
+    case LimitUnit::Hours:
+      unitSeconds = 3600;
+      break;
+    case LimitUnit::Minutes:
+      unitSeconds = 60;
+      break;
+    case LimitUnit::Seconds:
+      unitSeconds = 1;
+      break;
   }
   // 99 years is 3,122,064,000 seconds: it fits in 32 bits.
   return static_cast<uint32_t>(static_cast<uint64_t>(count) * unitSeconds);
@@ -573,9 +596,10 @@ CEncryptionJob::CEncryptionJob(IUserInterface& ui, IAddresseeSource* addressees)
 
 CEncryptionJob::~CEncryptionJob() = default;
 
-std::filesystem::path CEncryptionJob::OutputPathFor(const std::filesystem::path& input,
-                                                    const std::filesystem::path& destinationFolder) {
-  const std::filesystem::path folder = destinationFolder.empty() ? input.parent_path() : destinationFolder;
+std::filesystem::path CEncryptionJob::OutputPathFor(
+    const std::filesystem::path& input, const std::filesystem::path& destinationFolder) {
+  const std::filesystem::path folder =
+      destinationFolder.empty() ? input.parent_path() : destinationFolder;
   return folder / (input.filename().string() + kContainerExtension);
 }
 

@@ -78,11 +78,11 @@ struct EncryptionRequest {
   SecureBuffer ownPrivateKeyImage;
   std::string ownName;
   std::string ownMail;
-  uint32_t limitSeconds = 0;               // 0 = no limit
-  bool limitFromFirstDecryption = false;   // the limit counts from the first decryption
+  uint32_t limitSeconds = 0;              // 0 = no limit
+  bool limitFromFirstDecryption = false;  // the limit counts from the first decryption
   bool recordHistory = false;
-  std::filesystem::path destinationFolder; // empty = beside each input
-  bool deletePlaintexts = false;           // wipe the inputs after the job
+  std::filesystem::path destinationFolder;  // empty = beside each input
+  bool deletePlaintexts = false;            // wipe the inputs after the job
   // Wipe without the question (EncryptConfirmWipe). Otherwise the question is asked when prompts
   // are on, and nothing is wiped when they are off.
   bool wipeWithoutAsking = false;
@@ -103,7 +103,7 @@ struct EncryptedFile {
   std::filesystem::path input;
   std::filesystem::path output;  // the container's path (set once it is known)
   Status status = Status::NotDone;
-  bool wiped = false;            // the plaintext was wiped after the job
+  bool wiped = false;  // the plaintext was wiped after the job
   // Why the file was excluded, skipped, failed or not done: the catalogue text the user was
   // shown for it, or for the end of the job (OperationCancelled when the user ended it), or the
   // reason when nothing was shown (EncryptNotOverwritten). Empty for an encrypted file.

@@ -44,7 +44,8 @@ HistoryList HistoryList::Load(const uint8_t* in) {
 }
 
 uint64_t HistoryPlaintext::BlockCountFor(uint64_t addressees, uint64_t entries) {
-  return (AddresseeEntry::kSize * addressees + HistoryList::kStoredSize * entries + kAddresseesOffset) /
+  return (AddresseeEntry::kSize * addressees + HistoryList::kStoredSize * entries +
+          kAddresseesOffset) /
              kBlockSize +
          1;
 }
@@ -67,14 +68,16 @@ std::vector<uint8_t> HistoryPlaintext::Encode(const std::vector<AddresseeEntry>&
   return plain;
 }
 
-bool HistoryPlaintext::Decode(const uint8_t* plain, size_t size, std::vector<AddresseeEntry>& addressees,
+bool HistoryPlaintext::Decode(const uint8_t* plain, size_t size,
+                              std::vector<AddresseeEntry>& addressees,
                               std::vector<HistoryList>& entries) {
   addressees.clear();
   entries.clear();
   if (size < kAddresseesOffset) return false;
   const uint64_t a = LoadU32(plain + kAddresseeCountOffset);
   const uint64_t e = LoadU32(plain + kEntryCountOffset);
-  const uint64_t needed = kAddresseesOffset + AddresseeEntry::kSize * a + HistoryList::kStoredSize * e;
+  const uint64_t needed =
+      kAddresseesOffset + AddresseeEntry::kSize * a + HistoryList::kStoredSize * e;
   if (needed > size) return false;
   addressees.resize(static_cast<size_t>(a));
   const uint8_t* p = plain + kAddresseesOffset;

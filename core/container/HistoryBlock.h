@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "core/container/ContainerText.h"
 #include "platform/SystemTime.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

@@ -1,8 +1,8 @@
 #include "core/container/HistoryView.h"
 
-#include "texts/Catalogue.h"
 #include "core/container/HistoryBlock.h"
 #include "core/container/OwnKeys.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -17,13 +17,13 @@ int Field(uint16_t value) { return static_cast<int>(value); }
 }  // namespace
 
 std::string HistoryRowTimeText(const SYSTEMTIME& t) {
-  return TrFormat(TextId::ViewHistoryRowTime, Field(t.wYear), Field(t.wMonth), Field(t.wDay), Field(t.wHour),
-                  Field(t.wMinute));
+  return TrFormat(TextId::ViewHistoryRowTime, Field(t.wYear), Field(t.wMonth), Field(t.wDay),
+                  Field(t.wHour), Field(t.wMinute));
 }
 
 std::string SelectorTimeText(const SYSTEMTIME& t) {
-  return TrFormat(TextId::ViewSelectorTime, Field(t.wYear), Field(t.wMonth), Field(t.wDay), Field(t.wHour),
-                  Field(t.wMinute), Field(t.wSecond));
+  return TrFormat(TextId::ViewSelectorTime, Field(t.wYear), Field(t.wMonth), Field(t.wDay),
+                  Field(t.wHour), Field(t.wMinute), Field(t.wSecond));
 }
 
 std::string TransferSelectorTimeText(const SYSTEMTIME& t) {
@@ -32,9 +32,9 @@ std::string TransferSelectorTimeText(const SYSTEMTIME& t) {
 }
 
 std::string WeekdayText(int dayOfWeek) {
-  static constexpr TextId kDays[7] = {TextId::ViewWeekdaySunday,    TextId::ViewWeekdayMonday,
-                                      TextId::ViewWeekdayTuesday,   TextId::ViewWeekdayWednesday,
-                                      TextId::ViewWeekdayThursday,  TextId::ViewWeekdayFriday,
+  static constexpr TextId kDays[7] = {TextId::ViewWeekdaySunday,   TextId::ViewWeekdayMonday,
+                                      TextId::ViewWeekdayTuesday,  TextId::ViewWeekdayWednesday,
+                                      TextId::ViewWeekdayThursday, TextId::ViewWeekdayFriday,
                                       TextId::ViewWeekdaySaturday};
   const int index = ((dayOfWeek % 7) + 7) % 7;
   return Tr(kDays[index]);
@@ -43,11 +43,12 @@ std::string WeekdayText(int dayOfWeek) {
 std::string ExpiryText(std::time_t expiry) {
   const SYSTEMTIME t = SystemTimeFromTimeT(expiry);
   const std::string weekday = WeekdayText(t.wDayOfWeek);
-  return TrFormat(TextId::ViewLimitExpiry, Field(t.wYear), Field(t.wMonth), Field(t.wDay), weekday.c_str(),
-                  Field(t.wHour), Field(t.wMinute), Field(t.wSecond));
+  return TrFormat(TextId::ViewLimitExpiry, Field(t.wYear), Field(t.wMonth), Field(t.wDay),
+                  weekday.c_str(), Field(t.wHour), Field(t.wMinute), Field(t.wSecond));
 }
 
-std::string LimitFieldText(uint32_t limitSeconds, const SYSTEMTIME& created, const SYSTEMTIME& base) {
+std::string LimitFieldText(uint32_t limitSeconds, const SYSTEMTIME& created,
+                           const SYSTEMTIME& base) {
   if (limitSeconds == 0) return Tr(TextId::ViewLimitNone);
   if (!base.IsZero() && base == created) {
     // Counted from a first decryption that has not happened: only the length can be shown.
@@ -87,8 +88,9 @@ std::vector<HistoryRow> HistoryRows(const CArchiveHistoryMan& history) {
   return rows;
 }
 
-HistoryOpen OpenContainerHistory(IUserInterface& ui, const std::filesystem::path& container, const OwnKeys& own,
-                                 ReaderPurpose purpose, OpenedContainer& opened, CArchiveHistoryMan& history) {
+HistoryOpen OpenContainerHistory(IUserInterface& ui, const std::filesystem::path& container,
+                                 const OwnKeys& own, ReaderPurpose purpose, OpenedContainer& opened,
+                                 CArchiveHistoryMan& history) {
   if (!CArchiveHistoryMan::HasHistory(container)) return HistoryOpen::NoHistory;
   CContainerReader reader(ui);
   switch (reader.Open(container, own, purpose, opened)) {
@@ -112,7 +114,8 @@ HistoryOpen CHistoryView::Open(const std::filesystem::path& container, const Own
   limitText_.clear();
   OpenedContainer opened;
   CArchiveHistoryMan history;
-  const HistoryOpen result = OpenContainerHistory(ui_, container, own, ReaderPurpose::HistoryView, opened, history);
+  const HistoryOpen result =
+      OpenContainerHistory(ui_, container, own, ReaderPurpose::HistoryView, opened, history);
   if (result != HistoryOpen::Loaded) return result;
   rows_ = HistoryRows(history);
   // The reader starts the limit in memory when this opening would be the first decryption;

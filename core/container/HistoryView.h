@@ -33,19 +33,23 @@ std::string WeekdayText(int dayOfWeek);
 // An expiry in local time: ViewLimitExpiry or its English form.
 std::string ExpiryText(std::time_t expiry);
 // The limit field from a slot's limit (offset 196), creation time (180) and limit base time
-// (232) as stored in the file: ViewLimitNone for no limit; for a limit counted from a first decryption
-// that has not happened yet (base equal to the creation time) ViewLimitFromFirstDecryption, the whole days
-// with ViewLimitDays when there is at least one, and the rest as ViewLimitSpan; otherwise the
-// expiry (base time, or the creation time when the base is zero, plus the limit).
-std::string LimitFieldText(uint32_t limitSeconds, const SYSTEMTIME& created, const SYSTEMTIME& base);
+// (232) as stored in the file: ViewLimitNone for no limit; for a limit counted from a first
+// decryption that has not happened yet (base equal to the creation time)
+// ViewLimitFromFirstDecryption, the whole days with ViewLimitDays when there is at least one, and
+// the rest as ViewLimitSpan; otherwise the expiry (base time, or the creation time when the base is
+// zero, plus the limit).
+std::string LimitFieldText(uint32_t limitSeconds, const SYSTEMTIME& created,
+                           const SYSTEMTIME& base);
 
 struct HistoryRow {
   SYSTEMTIME time;
   int32_t addressee = 0;
   int32_t code = 0;
-  std::string timeText;       // HistoryRowTimeText
-  std::string operationText;  // HistoryOperationCreated, HistoryOperationUpdated, HistoryOperationViewed, HistoryOperationDecrypted or HistoryOperationUnknown
-  std::string name;           // the addressee's; empty for an index outside the table
+  std::string timeText;  // HistoryRowTimeText
+  std::string
+      operationText;  // HistoryOperationCreated, HistoryOperationUpdated, HistoryOperationViewed,
+                      // HistoryOperationDecrypted or HistoryOperationUnknown
+  std::string name;   // the addressee's; empty for an index outside the table
   std::string mail;
 };
 
@@ -56,14 +60,15 @@ std::vector<HistoryRow> HistoryRows(const CArchiveHistoryMan& history);
 // addressee view and the transfer choice, which differ in the reader's purpose.
 enum class HistoryOpen {
   Loaded,
-  NoHistory,    // the container's flags say it carries no history (nothing was shown)
-  Unreadable,   // it claims a history, but the block cannot be read (nothing was shown)
-  Skipped,      // the reader refused the container with a message
-  Stopped,      // the reader stopped with a message (impersonation, clock, format)
-  Expired,      // the limit had run out: the reader wiped the container
+  NoHistory,   // the container's flags say it carries no history (nothing was shown)
+  Unreadable,  // it claims a history, but the block cannot be read (nothing was shown)
+  Skipped,     // the reader refused the container with a message
+  Stopped,     // the reader stopped with a message (impersonation, clock, format)
+  Expired,     // the limit had run out: the reader wiped the container
 };
-HistoryOpen OpenContainerHistory(IUserInterface& ui, const std::filesystem::path& container, const OwnKeys& own,
-                                 ReaderPurpose purpose, OpenedContainer& opened, CArchiveHistoryMan& history);
+HistoryOpen OpenContainerHistory(IUserInterface& ui, const std::filesystem::path& container,
+                                 const OwnKeys& own, ReaderPurpose purpose, OpenedContainer& opened,
+                                 CArchiveHistoryMan& history);
 
 class CHistoryView {
  public:

@@ -11,7 +11,8 @@ void CJobProgress::At(uint64_t filesDone, const std::string& status) {
 
 void CJobProgress::Within(uint64_t done, uint64_t size) {
   if (size == 0) return;
-  const uint64_t within = (done >= size ? size : done) * (kStepsPerFile - 1) / size;  // never a whole file
+  const uint64_t within =
+      (done >= size ? size : done) * (kStepsPerFile - 1) / size;  // never a whole file
   const uint64_t step = filesDone_ * kStepsPerFile + within;
   if (step == lastStep_) return;
   lastStep_ = step;

@@ -9,7 +9,6 @@
 
 namespace sorvane {
 
-
 class CJobProgress {
  public:
   static constexpr uint64_t kStepsPerFile = 1000;

@@ -6,14 +6,16 @@
 
 namespace sorvane {
 
-IAddresseeSource::Owner CKeyFileAddressees::OwnerOf(const std::filesystem::path& keyFile, KeyKind kind) {
+IAddresseeSource::Owner CKeyFileAddressees::OwnerOf(const std::filesystem::path& keyFile,
+                                                    KeyKind kind) {
   if (kind == KeyKind::Plain) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(keyFile, ec)) return Owner{};
     return Owner{keyFile.stem().string(), std::string()};
   }
   RecipientMaterial material;
-  if (ReadRecipient(RecipientKey::FromFile(keyFile), own_, ui_, material) != RecipientRead::Ok) return Owner{};
+  if (ReadRecipient(RecipientKey::FromFile(keyFile), own_, ui_, material) != RecipientRead::Ok)
+    return Owner{};
   return Owner{material.name, material.mail};
 }
 

@@ -16,7 +16,8 @@ class IUserInterface;
 
 class CKeyFileAddressees : public IAddresseeSource {
  public:
-  CKeyFileAddressees(const OwnKeys& own, std::string ownName, std::string ownMail, IUserInterface& ui)
+  CKeyFileAddressees(const OwnKeys& own, std::string ownName, std::string ownMail,
+                     IUserInterface& ui)
       : own_(own), ownName_(std::move(ownName)), ownMail_(std::move(ownMail)), ui_(ui) {}
 
   Owner OwnerOf(const std::filesystem::path& keyFile, KeyKind kind) override;

@@ -2,12 +2,12 @@
 
 #include <system_error>
 
-#include "core/keystore/KeyTag.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFileNames.h"
 #include "core/keystore/KeyFiles.h"
 #include "core/keystore/KeyManager.h"
+#include "core/keystore/KeyTag.h"
 
 namespace sorvane {
 namespace {
@@ -23,7 +23,9 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return a.lexically_normal() == b.lexically_normal();
 }
 
-const char* TableFileFor(bool authKey) { return authKey ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile; }
+const char* TableFileFor(bool authKey) {
+  return authKey ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile;
+}
 
 }  // namespace
 
@@ -60,10 +62,13 @@ std::optional<UserData> CKeyStoreAddressees::FindEntry(const fs::path& keyFile) 
 IAddresseeSource::Owner CKeyStoreAddressees::OwnerOf(const fs::path& keyFile, KeyKind kind) {
   std::error_code ec;
   if (!fs::is_regular_file(keyFile, ec)) return Owner{};
-  if (const std::optional<UserData> entry = FindEntry(keyFile)) return Owner{entry->name, entry->mail};
+  if (const std::optional<UserData> entry = FindEntry(keyFile))
+    return Owner{entry->name, entry->mail};
   if (kind == KeyKind::Plain) return Owner{KeyBaseName(keyFile), std::string()};
   AuthRecord record;
-  if (ReadAuthRecord(keys_.UserInterface(), keyFile, keys_.PrivateKeyPath(), record) != kAuthRecordRead) return Owner{};
+  if (ReadAuthRecord(keys_.UserInterface(), keyFile, keys_.PrivateKeyPath(), record) !=
+      kAuthRecordRead)
+    return Owner{};
   return Owner{record.name, record.mail};
 }
 
@@ -75,6 +80,8 @@ bool CKeyStoreAddressees::IsOwnKey(const fs::path& keyFile, KeyKind) {
   return ReadPublicKeyBlob(keyFile, blob) && blob == own;
 }
 
-IAddresseeSource::Owner CKeyStoreAddressees::Self() { return Owner{keys_.OwnerName(), keys_.OwnerMail()}; }
+IAddresseeSource::Owner CKeyStoreAddressees::Self() {
+  return Owner{keys_.OwnerName(), keys_.OwnerMail()};
+}
 
 }  // namespace sorvane

@@ -3,24 +3,26 @@
 #include <algorithm>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
-#include "core/keystore/KeyIdentityDigest.h"
-#include "core/keystore/KeyTag.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyManager.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/LittleEndian.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* TableFileFor(bool authKey) { return authKey ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile; }
+const char* TableFileFor(bool authKey) {
+  return authKey ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile;
+}
 
 // The blob of a public-key file image (u32 L, L bytes); empty when the length does not fit.
 std::vector<uint8_t> BlobOfImage(const std::vector<uint8_t>& image) {
@@ -68,7 +70,8 @@ std::optional<CKeyStoreSenderDirectory::Known> CKeyStoreSenderDirectory::FindSen
         if (entry.KeyTagLow() != sender.keyTag) continue;
         if (verify) {
           std::vector<uint8_t> blob;
-          if (senderBlob.empty() || !ReadPublicKeyBlob(folder / entry.keyFileName, blob) || blob != senderBlob)
+          if (senderBlob.empty() || !ReadPublicKeyBlob(folder / entry.keyFileName, blob) ||
+              blob != senderBlob)
             continue;  // another key with the same tag
         }
         return Known{folder, member, entry};
@@ -78,18 +81,20 @@ std::optional<CKeyStoreSenderDirectory::Known> CKeyStoreSenderDirectory::FindSen
   return std::nullopt;
 }
 
-bool CKeyStoreSenderDirectory::NameOrMailDiffer(const ContainerSender& sender, const UserData& entry) const {
+bool CKeyStoreSenderDirectory::NameOrMailDiffer(const ContainerSender& sender,
+                                                const UserData& entry) const {
   if (!sender.hasSenderBlock) return false;
   const SenderIdentity stored = AsSenderBlock(entry.name, entry.mail);
   const SenderIdentity carried = AsSenderBlock(sender.name, sender.mail);
   return stored.name != carried.name || stored.mail != carried.mail;
 }
 
-bool CKeyStoreSenderDirectory::DigestDiffers(const ContainerSender& sender, const Known& known) const {
+bool CKeyStoreSenderDirectory::DigestDiffers(const ContainerSender& sender,
+                                             const Known& known) const {
   if (!known.authKey) return false;  // a plain public key carries no digest
   AuthRecord record;
-  if (ReadAuthRecord(keys_.UserInterface(), known.folder / known.entry.keyFileName, keys_.PrivateKeyPath(), record) !=
-      kAuthRecordRead)
+  if (ReadAuthRecord(keys_.UserInterface(), known.folder / known.entry.keyFileName,
+                     keys_.PrivateKeyPath(), record) != kAuthRecordRead)
     return false;  // nothing to compare with
   return !std::equal(record.digest.begin(), record.digest.end(), sender.digest.bytes.begin());
 }
@@ -98,7 +103,8 @@ ISenderDirectory::Match CKeyStoreSenderDirectory::MatchSender(const ContainerSen
   if (IsSelf(sender)) return Match::Same;
   const std::optional<Known> known = FindSender(sender);
   if (!known) return Match::Unknown;
-  if (NameOrMailDiffer(sender, known->entry) || DigestDiffers(sender, *known)) return Match::Differs;
+  if (NameOrMailDiffer(sender, known->entry) || DigestDiffers(sender, *known))
+    return Match::Differs;
   return Match::Same;
 }
 
@@ -111,7 +117,9 @@ bool CKeyStoreSenderDirectory::RefreshEntry(const ContainerSender& sender, const
   }
   bool changed = false;
   for (UserData& entry : table) {
-    if (entry.keyFileName != known.entry.keyFileName || entry.KeyTagLow() != known.entry.KeyTagLow()) continue;
+    if (entry.keyFileName != known.entry.keyFileName ||
+        entry.KeyTagLow() != known.entry.KeyTagLow())
+      continue;
     entry.name = sender.name;
     entry.mail = sender.mail;
     changed = true;
@@ -136,24 +144,29 @@ int CKeyStoreSenderDirectory::UpdateSender(const ContainerSender& sender) {
   const std::optional<Known> known = FindSender(sender);
   if (!known) return kNothingDone;
 
-  const std::optional<KeyIdentityDigest> own = KeyIdentityDigest::FromPrivateKeyFile(keys_.PrivateKeyPath());
+  const std::optional<KeyIdentityDigest> own =
+      KeyIdentityDigest::FromPrivateKeyFile(keys_.PrivateKeyPath());
   if (!own) return kPrivateKeyError;
   uint8_t value[CKeyAuthenticator::kReverseValueSize] = {};
   std::copy(own->bytes.begin(), own->bytes.end(), value);
-  std::copy(sender.digest.bytes.begin(), sender.digest.bytes.end(), value + KeyIdentityDigest::kSize);
-  static_assert(2 * KeyIdentityDigest::kSize < CKeyAuthenticator::kReverseValueSize, "the value ends in a zero");
+  std::copy(sender.digest.bytes.begin(), sender.digest.bytes.end(),
+            value + KeyIdentityDigest::kSize);
+  static_assert(2 * KeyIdentityDigest::kSize < CKeyAuthenticator::kReverseValueSize,
+                "the value ends in a zero");
 
   // The correspondent's public key: the one the container carries (FindSender checked that the
   // registered key file holds the same), else the registered key file.
-  const fs::path source = sender.publicKeyFile.empty() ? known->folder / known->entry.keyFileName : sender.container;
+  const fs::path source =
+      sender.publicKeyFile.empty() ? known->folder / known->entry.keyFileName : sender.container;
   CKeyAuthenticator authenticator(keys_, keys_.UserInterface());
   const fs::path target =
       sender.publicKeyFile.empty()
           ? authenticator.AuthKeyPathFor(source)
-          : authenticator.AuthKeyPathFor(source.parent_path() / CKeyAuthenticator::ReverseTemporaryKeyName(value));
+          : authenticator.AuthKeyPathFor(source.parent_path() /
+                                         CKeyAuthenticator::ReverseTemporaryKeyName(value));
   fs::path written;
-  const CKeyAuthenticator::ReverseResult made =
-      authenticator.MakeReverseAuthKey(source, keys_.OwnerName(), keys_.OwnerMail(), value, &written);
+  const CKeyAuthenticator::ReverseResult made = authenticator.MakeReverseAuthKey(
+      source, keys_.OwnerName(), keys_.OwnerMail(), value, &written);
   SecureWipe(value, sizeof value);
   bool updated = false;
   switch (made) {

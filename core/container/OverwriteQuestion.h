@@ -1,8 +1,8 @@
 #pragma once
 // COverwriteQuestion: what the jobs ask when their output file exists already. With one file
 // in the job the question is a yes/no; with several it has the four buttons ButtonYes, ButtonNo,
-// ButtonOverwriteAll and ButtonAbort under the title OverwriteConfirmTitle, and ButtonOverwriteAll answers it for the rest of
-// the job.
+// ButtonOverwriteAll and ButtonAbort under the title OverwriteConfirmTitle, and ButtonOverwriteAll
+// answers it for the rest of the job.
 
 #include <string>
 
@@ -25,8 +25,8 @@ class COverwriteQuestion {
   void SetOverwriteAll(bool all) { overwriteAll_ = all; }
   bool OverwriteAll() const { return overwriteAll_; }
 
-  // Asks about fileName unless ButtonOverwriteAll was given before. Closing the four-button question
-  // without an answer stops the job.
+  // Asks about fileName unless ButtonOverwriteAll was given before. Closing the four-button
+  // question without an answer stops the job.
   Answer Ask(const std::string& fileName);
 
  private:

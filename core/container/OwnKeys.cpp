@@ -29,8 +29,10 @@ bool ReadSmallRegularFile(const std::filesystem::path& path, Buffer& out, size_t
     while (ok && done < size) {
       const ssize_t n = ::read(fd, data.data() + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(n);
     }
     if (ok) out = std::move(data);
   }
@@ -59,15 +61,19 @@ bool IsPublicKeyFileImage(const std::vector<uint8_t>& image) {
 std::vector<uint8_t> OwnKeys::PublicBlob() const {
   if (publicKeyFile.size() < kLengthSize) return {};
   const uint64_t length = LoadU32(publicKeyFile.data());
-  if (length == 0 || length > keyblob::kMaxBlobLength || kLengthSize + length > publicKeyFile.size()) return {};
-  return std::vector<uint8_t>(publicKeyFile.begin() + kLengthSize,
-                              publicKeyFile.begin() + static_cast<std::ptrdiff_t>(kLengthSize + length));
+  if (length == 0 || length > keyblob::kMaxBlobLength ||
+      kLengthSize + length > publicKeyFile.size())
+    return {};
+  return std::vector<uint8_t>(
+      publicKeyFile.begin() + kLengthSize,
+      publicKeyFile.begin() + static_cast<std::ptrdiff_t>(kLengthSize + length));
 }
 
 SecureBuffer OwnKeys::PrivateBlob() const {
   if (privateKeyFile.size() < kLengthSize) return SecureBuffer();
   const uint64_t length = LoadU32(privateKeyFile.data());
-  if (length == 0 || length > keyblob::kMaxBlobLength || kLengthSize + length > privateKeyFile.size())
+  if (length == 0 || length > keyblob::kMaxBlobLength ||
+      kLengthSize + length > privateKeyFile.size())
     return SecureBuffer();
   return SecureBuffer(privateKeyFile.data() + kLengthSize, static_cast<size_t>(length));
 }

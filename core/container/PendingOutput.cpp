@@ -85,7 +85,8 @@ bool CPendingOutput::Create(const std::filesystem::path& target) {
   const std::string name = target.filename().string();
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::filesystem::path candidate = folder / ("." + name + ".sorvane-" + RandomSuffix());
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
@@ -109,8 +110,8 @@ void CPendingOutput::StartWriteback() {
   const int fd = ::fileno(stream_);
   const off_t position = ::lseek(fd, 0, SEEK_CUR);
   if (position < 0 || static_cast<uint64_t>(position) <= writebackFrom_) return;
-  ::sync_file_range(fd, static_cast<off_t>(writebackFrom_), position - static_cast<off_t>(writebackFrom_),
-                    SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(fd, static_cast<off_t>(writebackFrom_),
+                    position - static_cast<off_t>(writebackFrom_), SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = static_cast<uint64_t>(position);
 }
 

@@ -48,7 +48,8 @@ class CPendingOutput {
   std::filesystem::path target_;
   bool failed_ = false;
   int registration_ = -1;
-  uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet  // slot in the process-wide list of temporary files, -1 for none
+  uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet  // slot in the
+                                // process-wide list of temporary files, -1 for none
 };
 
 }  // namespace sorvane

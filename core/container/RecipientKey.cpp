@@ -17,8 +17,8 @@ namespace {
 constexpr size_t kLengthSize = keyblob::kLengthFieldSize;
 
 // The length word at offset and the bytes it announces; false when they do not fit.
-bool TakeBlock(const std::vector<uint8_t>& file, size_t offset, size_t maxLength, size_t& blockOffset,
-               size_t& blockLength) {
+bool TakeBlock(const std::vector<uint8_t>& file, size_t offset, size_t maxLength,
+               size_t& blockOffset, size_t& blockLength) {
   if (file.size() < kLengthSize || offset > file.size() - kLengthSize) return false;
   const uint64_t length = LoadU32(file.data() + offset);
   if (length == 0 || length > maxLength) return false;
@@ -45,7 +45,8 @@ RecipientRead ReadRecipient(const RecipientKey& recipient, const OwnKeys& own, I
                             RecipientMaterial& out) {
   out = RecipientMaterial{};
   std::vector<uint8_t> file = recipient.image;
-  if (!recipient.InMemory() && !OwnKeys::ReadKeyFile(recipient.file, file)) return RecipientRead::KeyFileMissing;
+  if (!recipient.InMemory() && !OwnKeys::ReadKeyFile(recipient.file, file))
+    return RecipientRead::KeyFileMissing;
 
   size_t blobOffset = 0, blobLength = 0;
   const bool hasBlob = TakeBlock(file, 0, keyblob::kMaxBlobLength, blobOffset, blobLength);
@@ -57,8 +58,8 @@ RecipientRead ReadRecipient(const RecipientKey& recipient, const OwnKeys& own, I
   }
 
   size_t recordOffset = 0, recordLength = 0;
-  if (!hasBlob ||
-      !TakeBlock(file, blobOffset + blobLength, CProviderKey::kMaxBlockSize, recordOffset, recordLength))
+  if (!hasBlob || !TakeBlock(file, blobOffset + blobLength, CProviderKey::kMaxBlockSize,
+                             recordOffset, recordLength))
     return RecipientRead::NotAuthenticated;
 
   SecureBuffer privateBlob = own.PrivateBlob();

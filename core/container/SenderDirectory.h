@@ -18,9 +18,9 @@ namespace sorvane {
 
 struct ContainerSender {
   std::filesystem::path container;
-  uint32_t keyTag = 0;             // slot offset 252
-  KeyIdentityDigest digest;        // slot offset 200
-  bool hasSenderBlock = false;     // the fields below were read from the sender block
+  uint32_t keyTag = 0;          // slot offset 252
+  KeyIdentityDigest digest;     // slot offset 200
+  bool hasSenderBlock = false;  // the fields below were read from the sender block
   std::string name;
   std::string mail;
   std::vector<uint8_t> publicKeyFile;  // u32 length and blob, as copied into the container
@@ -36,10 +36,10 @@ class ISenderDirectory {
   // Results of UpdateSender; the job shows the message of codes 1 to 3.
   enum UpdateResult : int {
     kUpdated = 0,
-    kPrivateKeyError = 1,   // ReverseAuthPrivateKeyError
-    kListedKeyError = 2,    // ReverseAuthListedKeyError
-    kOwnKeyError = 3,       // ReverseAuthOwnKeyError
-    kNothingDone = 4,       // silent
+    kPrivateKeyError = 1,  // ReverseAuthPrivateKeyError
+    kListedKeyError = 2,   // ReverseAuthListedKeyError
+    kOwnKeyError = 3,      // ReverseAuthOwnKeyError
+    kNothingDone = 4,      // silent
   };
 
   virtual ~ISenderDirectory() = default;

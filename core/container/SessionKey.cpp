@@ -14,13 +14,15 @@ static_assert(session_key::kSize == CStreamCipher::kWordCount * 4, "eight key wo
 
 std::string SessionKeyTimeText(const SYSTEMTIME& now, uint32_t tickCount) {
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "%2d%2d%3d%u", static_cast<int>(now.wMinute),
-                              static_cast<int>(now.wSecond), static_cast<int>(now.wMilliseconds), tickCount);
+  const int n =
+      std::snprintf(text, sizeof text, "%2d%2d%3d%u", static_cast<int>(now.wMinute),
+                    static_cast<int>(now.wSecond), static_cast<int>(now.wMilliseconds), tickCount);
   return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 SecureBuffer PrivateKeyText(const uint8_t* privateKeyFile, size_t size) {
-  if (privateKeyFile == nullptr || size < session_key::kKeyTextOffset + session_key::kKeyTextSize + 1)
+  if (privateKeyFile == nullptr ||
+      size < session_key::kKeyTextOffset + session_key::kKeyTextSize + 1)
     return SecureBuffer();
   SecureBuffer text(privateKeyFile + session_key::kKeyTextOffset, session_key::kKeyTextSize);
   for (size_t i = 0; i < text.size(); ++i)
@@ -47,7 +49,8 @@ bool DeriveSessionKey(const uint8_t* privateKeyFile, size_t size, const std::str
   CurrentRandom().Fill(random.data(), random.size());
 
   CSHA sha;
-  sha.AddData(reinterpret_cast<const uint8_t*>(timeText.data()), static_cast<int32_t>(timeText.size()));
+  sha.AddData(reinterpret_cast<const uint8_t*>(timeText.data()),
+              static_cast<int32_t>(timeText.size()));
   // Paths are far below 2 GiB; feed them in pieces anyway so that no cast can wrap.
   constexpr size_t kPiece = 1 << 20;
   for (size_t at = 0; at < inputPath.size(); at += kPiece) {
@@ -63,7 +66,8 @@ bool DeriveSessionKey(const uint8_t* privateKeyFile, size_t size, const std::str
   uint32_t initial[CStreamCipher::kWordCount];
   cipher.GetInitialState(initial);
   sessionKey.Resize(session_key::kSize);
-  for (int i = 0; i < CStreamCipher::kWordCount; ++i) StoreU32(sessionKey.data() + 4 * i, initial[i]);
+  for (int i = 0; i < CStreamCipher::kWordCount; ++i)
+    StoreU32(sessionKey.data() + 4 * i, initial[i]);
   SecureWipe(initial, sizeof initial);
   return true;
 }

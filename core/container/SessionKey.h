@@ -23,7 +23,7 @@ class CStreamCipher;
 namespace session_key {
 inline constexpr size_t kSize = 32;
 inline constexpr size_t kKeyTextOffset = 104;  // length word plus 100 bytes
-inline constexpr size_t kKeyTextSize = 255;     // followed by the terminating byte
+inline constexpr size_t kKeyTextSize = 255;    // followed by the terminating byte
 inline constexpr size_t kRandomSize = 32;
 }  // namespace session_key
 

@@ -21,10 +21,18 @@ SlotRecord& SlotRecord::operator=(const SlotRecord& other) {
   return *this;
 }
 
-uint64_t SlotRecord::KeyFingerprint() const { return LoadFingerprint(bytes_ + kKeyFingerprintOffset); }
-void SlotRecord::SetKeyFingerprint(uint64_t f) { StoreFingerprint(bytes_ + kKeyFingerprintOffset, f); }
-uint64_t SlotRecord::PlainFingerprint() const { return LoadFingerprint(bytes_ + kPlainFingerprintOffset); }
-void SlotRecord::SetPlainFingerprint(uint64_t f) { StoreFingerprint(bytes_ + kPlainFingerprintOffset, f); }
+uint64_t SlotRecord::KeyFingerprint() const {
+  return LoadFingerprint(bytes_ + kKeyFingerprintOffset);
+}
+void SlotRecord::SetKeyFingerprint(uint64_t f) {
+  StoreFingerprint(bytes_ + kKeyFingerprintOffset, f);
+}
+uint64_t SlotRecord::PlainFingerprint() const {
+  return LoadFingerprint(bytes_ + kPlainFingerprintOffset);
+}
+void SlotRecord::SetPlainFingerprint(uint64_t f) {
+  StoreFingerprint(bytes_ + kPlainFingerprintOffset, f);
+}
 
 void SlotRecord::SetSessionKey(const uint8_t* key) {
   std::memcpy(bytes_ + kSessionKeyOffset, key, kSessionKeySize);
@@ -32,7 +40,9 @@ void SlotRecord::SetSessionKey(const uint8_t* key) {
 void SlotRecord::SetFileName(const std::string& utf8Name) {
   StoreSlotFileName(bytes_ + kFileNameOffset, utf8Name);
 }
-std::optional<std::string> SlotRecord::FileName() const { return LoadSlotFileName(bytes_ + kFileNameOffset); }
+std::optional<std::string> SlotRecord::FileName() const {
+  return LoadSlotFileName(bytes_ + kFileNameOffset);
+}
 uint32_t SlotRecord::FormatWord() const { return LoadU32(bytes_ + kFormatWordOffset); }
 void SlotRecord::SetFormatWord(uint32_t word) { StoreU32(bytes_ + kFormatWordOffset, word); }
 bool SlotRecord::HasKnownFormatWord() const {
@@ -43,18 +53,26 @@ bool SlotRecord::HasKnownFormatWord() const {
 KeyIdentityDigest SlotRecord::RecipientDigest() const {
   return KeyIdentityDigest::Load(bytes_ + kRecipientDigestOffset);
 }
-void SlotRecord::SetRecipientDigest(const KeyIdentityDigest& d) { d.Store(bytes_ + kRecipientDigestOffset); }
+void SlotRecord::SetRecipientDigest(const KeyIdentityDigest& d) {
+  d.Store(bytes_ + kRecipientDigestOffset);
+}
 uint32_t SlotRecord::CreatorToken() const { return LoadU32(bytes_ + kCreatorTokenOffset); }
 void SlotRecord::SetCreatorToken(uint32_t token) { StoreU32(bytes_ + kCreatorTokenOffset, token); }
-SYSTEMTIME SlotRecord::CreationTime() const { return SYSTEMTIME::Load(bytes_ + kCreationTimeOffset); }
+SYSTEMTIME SlotRecord::CreationTime() const {
+  return SYSTEMTIME::Load(bytes_ + kCreationTimeOffset);
+}
 void SlotRecord::SetCreationTime(const SYSTEMTIME& t) { t.Store(bytes_ + kCreationTimeOffset); }
 uint32_t SlotRecord::LimitSeconds() const { return LoadU32(bytes_ + kLimitSecondsOffset); }
 void SlotRecord::SetLimitSeconds(uint32_t s) { StoreU32(bytes_ + kLimitSecondsOffset, s); }
 KeyIdentityDigest SlotRecord::SenderDigest() const {
   return KeyIdentityDigest::Load(bytes_ + kSenderDigestOffset);
 }
-void SlotRecord::SetSenderDigest(const KeyIdentityDigest& d) { d.Store(bytes_ + kSenderDigestOffset); }
-SYSTEMTIME SlotRecord::LimitBaseTime() const { return SYSTEMTIME::Load(bytes_ + kLimitBaseTimeOffset); }
+void SlotRecord::SetSenderDigest(const KeyIdentityDigest& d) {
+  d.Store(bytes_ + kSenderDigestOffset);
+}
+SYSTEMTIME SlotRecord::LimitBaseTime() const {
+  return SYSTEMTIME::Load(bytes_ + kLimitBaseTimeOffset);
+}
 void SlotRecord::SetLimitBaseTime(const SYSTEMTIME& t) { t.Store(bytes_ + kLimitBaseTimeOffset); }
 uint32_t SlotRecord::Counter() const { return LoadU32(bytes_ + kCounterOffset); }
 void SlotRecord::SetCounter(uint32_t c) { StoreU32(bytes_ + kCounterOffset, c); }

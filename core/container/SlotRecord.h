@@ -68,7 +68,7 @@ class SlotRecord {
   static constexpr uint32_t kFormatWordWritten = 0x2002;
   static constexpr uint32_t kFormatWordAlsoRead = 0x2003;
 
-  SlotRecord();  // all zero
+  SlotRecord();                               // all zero
   explicit SlotRecord(const uint8_t* bytes);  // copies kSize bytes
   ~SlotRecord();
   SlotRecord(const SlotRecord& other);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "texts/Catalogue.h"
 #include "core/common/UserInterface.h"
 #include "core/container/HistoryView.h"
 #include "core/container/OwnKeys.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 
@@ -21,7 +21,8 @@ bool IsOfferable(const std::string& mail) {
 
 }  // namespace
 
-CTransferChoice::Added CTransferChoice::AddContainer(const std::filesystem::path& container, const OwnKeys& own) {
+CTransferChoice::Added CTransferChoice::AddContainer(const std::filesystem::path& container,
+                                                     const OwnKeys& own) {
   OpenedContainer opened;
   CArchiveHistoryMan history;
   switch (OpenContainerHistory(ui_, container, own, ReaderPurpose::Transfer, opened, history)) {
@@ -61,7 +62,9 @@ bool CTransferChoice::Drop(size_t candidate) {
 
 void CTransferChoice::ChooseAll() { std::fill(chosen_.begin(), chosen_.end(), true); }
 
-bool CTransferChoice::IsChosen(size_t candidate) const { return candidate < chosen_.size() && chosen_[candidate]; }
+bool CTransferChoice::IsChosen(size_t candidate) const {
+  return candidate < chosen_.size() && chosen_[candidate];
+}
 
 std::vector<std::string> CTransferChoice::Confirm() {
   std::vector<std::string> chosen;

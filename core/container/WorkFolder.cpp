@@ -4,8 +4,6 @@
 #include <cctype>
 #include <system_error>
 
-#include "texts/Catalogue.h"
-#include "settings/Settings.h"
 #include "core/common/UserInterface.h"
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
@@ -15,6 +13,8 @@
 #include "core/files/FolderCollector.h"
 #include "core/files/WipeReport.h"
 #include "platform/FileProbe.h"
+#include "settings/Settings.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -28,7 +28,8 @@ std::string Upper(std::string text) {
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool IsContainer(const fs::path& file) { return EndsWith(Upper(file.filename().string()), ".ZQF"); }
@@ -45,15 +46,21 @@ class FolderProgressUi : public IUserInterface {
  public:
   explicit FolderProgressUi(IUserInterface& inner) : inner_(inner) {}
 
-  void ShowMessage(const std::string& text, MessageKind kind) override { inner_.ShowMessage(text, kind); }
-  bool ShowMessageWithCheck(const std::string& text, const std::string& checkLabel, MessageKind kind) override {
+  void ShowMessage(const std::string& text, MessageKind kind) override {
+    inner_.ShowMessage(text, kind);
+  }
+  bool ShowMessageWithCheck(const std::string& text, const std::string& checkLabel,
+                            MessageKind kind) override {
     return inner_.ShowMessageWithCheck(text, checkLabel, kind);
   }
   bool AskYesNo(const std::string& text) override { return inner_.AskYesNo(text); }
-  int AskChoice(const std::string& title, const std::string& text, const std::vector<std::string>& buttons) override {
+  int AskChoice(const std::string& title, const std::string& text,
+                const std::vector<std::string>& buttons) override {
     return inner_.AskChoice(title, text, buttons);
   }
-  std::optional<fs::path> ChooseFile(const FileChoice& request) override { return inner_.ChooseFile(request); }
+  std::optional<fs::path> ChooseFile(const FileChoice& request) override {
+    return inner_.ChooseFile(request);
+  }
   void Progress(uint64_t done, uint64_t total, const std::string& status) override {
     if (total == 0) {
       inner_.Progress(done, total, status);
@@ -62,7 +69,8 @@ class FolderProgressUi : public IUserInterface {
     const uint64_t files = total / CJobProgress::kStepsPerFile;
     const uint64_t current = std::min(done / CJobProgress::kStepsPerFile + 1, files);
     inner_.Progress(done, total,
-                    TrFormat(TextId::EncryptingFolderCount, static_cast<int>(current), static_cast<int>(files)));
+                    TrFormat(TextId::EncryptingFolderCount, static_cast<int>(current),
+                             static_cast<int>(files)));
   }
   bool CancelRequested() override { return inner_.CancelRequested(); }
 
@@ -108,17 +116,20 @@ bool WorkFolderReport::Complete() const {
   return false;
 }
 
-CWorkFolder::CWorkFolder(IUserInterface& ui, Settings& settings, WorkFolderSetup setup, SaveSettings saveSettings,
-                         ISenderDirectory* senders)
-    : ui_(ui), settings_(settings), setup_(std::move(setup)), saveSettings_(std::move(saveSettings)),
+CWorkFolder::CWorkFolder(IUserInterface& ui, Settings& settings, WorkFolderSetup setup,
+                         SaveSettings saveSettings, ISenderDirectory* senders)
+    : ui_(ui),
+      settings_(settings),
+      setup_(std::move(setup)),
+      saveSettings_(std::move(saveSettings)),
       senders_(senders) {}
 
 CWorkFolder::~CWorkFolder() = default;
 
 bool CWorkFolder::KeyPairPresent() const {
   std::error_code ec;
-  return !setup_.publicKey.empty() && !setup_.privateKey.empty() && fs::is_regular_file(setup_.publicKey, ec) &&
-         fs::is_regular_file(setup_.privateKey, ec);
+  return !setup_.publicKey.empty() && !setup_.privateKey.empty() &&
+         fs::is_regular_file(setup_.publicKey, ec) && fs::is_regular_file(setup_.privateKey, ec);
 }
 
 bool CWorkFolder::LoadKeys() {
@@ -245,7 +256,8 @@ WorkFolderReport CWorkFolder::Encrypt() {
   if (!Collect(files, report)) return report;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [this](const fs::path& f) {
-                               return IsContainer(f) || IsPrivateKey(f) || SameFile(f, setup_.publicKey);
+                               return IsContainer(f) || IsPrivateKey(f) ||
+                                      SameFile(f, setup_.publicKey);
                              }),
               files.end());
   if (files.size() > kLargeFolderFileCount && !ui_.AskYesNo(Tr(TextId::WorkFolderTooManyFiles))) {
@@ -328,7 +340,8 @@ WorkFolderReport CWorkFolder::Decrypt() {
   }
   request.publicKeyFile = setup_.publicKey;
   request.privateKeyFile = setup_.privateKey;
-  request.keepStoredNames = true;  // each plaintext goes beside its container, under its stored name
+  request.keepStoredNames =
+      true;  // each plaintext goes beside its container, under its stored name
 
   CDecryptionJob job(ui_, senders_);
   const DecryptionResult result = job.Run(request);
@@ -336,7 +349,8 @@ WorkFolderReport CWorkFolder::Decrypt() {
   for (const DecryptedContainer& item : result.containers) {
     if (item.status != DecryptedContainer::Status::Done) {
       std::error_code ec;
-      if (fs::exists(fs::symlink_status(item.container, ec))) report.notDecrypted.push_back(item.container);
+      if (fs::exists(fs::symlink_status(item.container, ec)))
+        report.notDecrypted.push_back(item.container);
       continue;
     }
     ++report.decrypted;

@@ -55,8 +55,8 @@ struct Settings;
 
 // Where the work folder and the user's key files are.
 struct WorkFolderSetup {
-  std::filesystem::path folder;      // the work folder ("DestPath2", or one the caller names)
-  std::filesystem::path publicKey;   // the selected key pair's files (on the key medium)
+  std::filesystem::path folder;     // the work folder ("DestPath2", or one the caller names)
+  std::filesystem::path publicKey;  // the selected key pair's files (on the key medium)
   std::filesystem::path privateKey;
 };
 
@@ -90,8 +90,10 @@ struct WorkFolderReport {
   size_t containers = 0;
   size_t decrypted = 0;
   size_t containersRemoved = 0;
-  std::vector<std::filesystem::path> notDecrypted;  // containers that are still there, not decrypted
-  std::vector<std::filesystem::path> removeFailed;  // decrypted, but the container could not be removed
+  std::vector<std::filesystem::path>
+      notDecrypted;  // containers that are still there, not decrypted
+  std::vector<std::filesystem::path>
+      removeFailed;  // decrypted, but the container could not be removed
 
   // True when the transition ran and left nothing undone (a declined question, an empty folder
   // and a transition that was not needed count as complete).
@@ -110,8 +112,8 @@ class CWorkFolder {
   // settings: the owner's copy ("EncAndDec", "InquireUSB", "ZqfKeep", "StopDlg",
   // "AutoEncComplusion" are read; the last two are set from the notices' check boxes).
   // senders: handed to the decryption job (sender matching); may be null.
-  CWorkFolder(IUserInterface& ui, Settings& settings, WorkFolderSetup setup, SaveSettings saveSettings,
-              ISenderDirectory* senders = nullptr);
+  CWorkFolder(IUserInterface& ui, Settings& settings, WorkFolderSetup setup,
+              SaveSettings saveSettings, ISenderDirectory* senders = nullptr);
   ~CWorkFolder();
   CWorkFolder(const CWorkFolder&) = delete;
   CWorkFolder& operator=(const CWorkFolder&) = delete;

@@ -18,12 +18,23 @@ aError::aError(int32_t kindValue, int32_t operationValue, int32_t byteCountValue
     : kind(kindValue), operation(operationValue), byteCount(byteCountValue) {
   const char* meaning = "error";
   switch (kind) {
-    case kOutOfMemory: meaning = "out of memory"; break;
-    case kDivisionByZero: meaning = "division by zero"; break;
-    case kNegativeResult: meaning = "result would be negative"; break;
-    case kNotHexDigit: meaning = "not a hex digit"; break;
-    case kDestinationTooSmall: meaning = "destination too small"; break;
-    default: break;
+    case kOutOfMemory:
+      meaning = "out of memory";
+      break;
+    case kDivisionByZero:
+      meaning = "division by zero";
+      break;
+    case kNegativeResult:
+      meaning = "result would be negative";
+      break;
+    case kNotHexDigit:
+      meaning = "not a hex digit";
+      break;
+    case kDestinationTooSmall:
+      meaning = "destination too small";
+      break;
+    default:
+      break;
   }
   std::snprintf(text_, sizeof text_, "CBigNum: %s (kind %d, operation %d, %d bytes)", meaning,
                 static_cast<int>(kind), static_cast<int>(operation), static_cast<int>(byteCount));
@@ -153,9 +164,8 @@ void DivideWords(const uint64_t* u, size_t m, const uint64_t* v, size_t n, uint6
     const Wide num = (static_cast<Wide>(un[j + n]) << 64) | un[j + n - 1];
     Wide qhat = num / vTop;
     Wide rhat = num - qhat * vTop;
-    while ((qhat >> 64) != 0 ||
-           static_cast<Wide>(static_cast<uint64_t>(qhat)) * vNext >
-               ((rhat << 64) | un[j + n - 2])) {
+    while ((qhat >> 64) != 0 || static_cast<Wide>(static_cast<uint64_t>(qhat)) * vNext >
+                                    ((rhat << 64) | un[j + n - 2])) {
       --qhat;
       rhat += vTop;
       if ((rhat >> 64) != 0) break;
@@ -731,12 +741,14 @@ CBigNum CBigNum::PowerMod(const CBigNum& base, const CBigNum& exponent, const CB
 }
 
 CBigNum CBigNum::ShiftRight(int32_t bits) const {
-  if (bits < 0) return BigNumAccess::ShiftLeftBy(*this, static_cast<uint64_t>(-static_cast<int64_t>(bits)));
+  if (bits < 0)
+    return BigNumAccess::ShiftLeftBy(*this, static_cast<uint64_t>(-static_cast<int64_t>(bits)));
   return BigNumAccess::ShiftRightBy(*this, static_cast<uint64_t>(bits));
 }
 
 CBigNum CBigNum::ShiftLeft(int32_t bits) const {
-  if (bits < 0) return BigNumAccess::ShiftRightBy(*this, static_cast<uint64_t>(-static_cast<int64_t>(bits)));
+  if (bits < 0)
+    return BigNumAccess::ShiftRightBy(*this, static_cast<uint64_t>(-static_cast<int64_t>(bits)));
   return BigNumAccess::ShiftLeftBy(*this, static_cast<uint64_t>(bits));
 }
 
@@ -794,7 +806,8 @@ std::string CBigNum::ToHex() const {
   std::string text;
   text.reserve(4 * static_cast<size_t>(top + 1));
   for (int32_t i = top; i >= 0; --i) {
-    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(kDigits[(limbs_[i] >> shift) & 0xF]);
+    for (int shift = 12; shift >= 0; shift -= 4)
+      text.push_back(kDigits[(limbs_[i] >> shift) & 0xF]);
   }
   const size_t first = text.find_first_not_of('0');
   return text.substr(first);

@@ -13,7 +13,8 @@ constexpr std::array<uint64_t, 256> MakeTable() {
   std::array<uint64_t, 256> table{};
   for (uint64_t i = 0; i < 256; ++i) {
     uint64_t reg = i << 56;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & (1ull << 63)) ? (reg << 1) ^ kPolynomial : reg << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      reg = (reg & (1ull << 63)) ? (reg << 1) ^ kPolynomial : reg << 1;
     table[i] = reg;
   }
   return table;

@@ -1,10 +1,9 @@
 #include "core/crypto/KeyBlob.h"
 
 #include <fcntl.h>
+#include <openssl/core_names.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/core_names.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,8 +103,8 @@ bool ExportPrivateKeyBlob(const EVP_PKEY* key, SecureBuffer& blob, CryptoResult&
     const char* name;
     size_t size;
   } parts[] = {
-      {OSSL_PKEY_PARAM_RSA_FACTOR1, bits / 16},     {OSSL_PKEY_PARAM_RSA_FACTOR2, bits / 16},
-      {OSSL_PKEY_PARAM_RSA_EXPONENT1, bits / 16},   {OSSL_PKEY_PARAM_RSA_EXPONENT2, bits / 16},
+      {OSSL_PKEY_PARAM_RSA_FACTOR1, bits / 16},      {OSSL_PKEY_PARAM_RSA_FACTOR2, bits / 16},
+      {OSSL_PKEY_PARAM_RSA_EXPONENT1, bits / 16},    {OSSL_PKEY_PARAM_RSA_EXPONENT2, bits / 16},
       {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, bits / 16}, {OSSL_PKEY_PARAM_RSA_D, bits / 8},
   };
   size_t offset = kModulusOffset + bits / 8;
@@ -168,8 +167,8 @@ EvpPkeyPtr KeyFromBlob(const uint8_t* blob, size_t length, CryptoResult& error) 
   // Private numbers, kept alive until the parameters are built.
   BignumPtr priv[6];
   if (isPrivate) {
-    const char* names[6] = {OSSL_PKEY_PARAM_RSA_FACTOR1,   OSSL_PKEY_PARAM_RSA_FACTOR2,
-                            OSSL_PKEY_PARAM_RSA_EXPONENT1, OSSL_PKEY_PARAM_RSA_EXPONENT2,
+    const char* names[6] = {OSSL_PKEY_PARAM_RSA_FACTOR1,      OSSL_PKEY_PARAM_RSA_FACTOR2,
+                            OSSL_PKEY_PARAM_RSA_EXPONENT1,    OSSL_PKEY_PARAM_RSA_EXPONENT2,
                             OSSL_PKEY_PARAM_RSA_COEFFICIENT1, OSSL_PKEY_PARAM_RSA_D};
     size_t offset = kModulusOffset + modulusSize;
     for (int i = 0; i < 6; ++i) {
@@ -244,7 +243,7 @@ KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blo
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return KeyFileRead::CannotOpen;
 
   // Reads exactly count bytes; false on a short read or an error.

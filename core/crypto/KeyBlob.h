@@ -52,7 +52,9 @@ constexpr size_t kHeaderSize = kModulusOffset;
 
 // Sizes of the blobs of a key with the given modulus length (a multiple of 16 bits).
 constexpr size_t PublicBlobSize(uint32_t bits) { return kHeaderSize + bits / 8; }
-constexpr size_t PrivateBlobSize(uint32_t bits) { return kHeaderSize + 2 * (bits / 8) + 5 * (bits / 16); }
+constexpr size_t PrivateBlobSize(uint32_t bits) {
+  return kHeaderSize + 2 * (bits / 8) + 5 * (bits / 16);
+}
 
 // The 1024-bit layout the rest of the program relies on.
 constexpr size_t kModulusSize = kKeyBits / 8;
@@ -67,7 +69,8 @@ constexpr size_t kCoefficientOffset = kExponent2Offset + kPrimeSize;
 constexpr size_t kPrivateExponentOffset = kCoefficientOffset + kPrimeSize;
 static_assert(kPublicKeyBlobSize == 148, "public-key blob of a 1024-bit key");
 static_assert(kPrivateKeyBlobSize == 596, "private-key blob of a 1024-bit key");
-static_assert(kPrivateExponentOffset + kModulusSize == kPrivateKeyBlobSize, "exponent ends the blob");
+static_assert(kPrivateExponentOffset + kModulusSize == kPrivateKeyBlobSize,
+              "exponent ends the blob");
 
 // Key files.
 constexpr size_t kLengthFieldSize = 4;

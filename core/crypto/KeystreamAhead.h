@@ -20,7 +20,8 @@ class CKeystreamAhead {
  public:
   // The mode-3 block loop: XORs blocks * 16 bytes of source into destination and steps after
   // every block; with a null source it stores the keystream itself.
-  using BlockLoop = void (*)(uint32_t* state, const uint8_t* source, uint8_t* destination, size_t blocks);
+  using BlockLoop = void (*)(uint32_t* state, const uint8_t* source, uint8_t* destination,
+                             size_t blocks);
   static constexpr int kStateWords = 8;
   static constexpr size_t kBlockSize = 16;
 
@@ -63,9 +64,9 @@ class CKeystreamAhead {
   std::thread worker_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::atomic<bool> stopping_{false};  // set under the mutex; read by the worker between pieces
-  uint64_t used_ = 0;                  // chunks combined since Start
-  size_t blocksInLast_ = 0;            // blocks used of the last chunk combined
+  std::atomic<bool> stopping_{false};     // set under the mutex; read by the worker between pieces
+  uint64_t used_ = 0;                     // chunks combined since Start
+  size_t blocksInLast_ = 0;               // blocks used of the last chunk combined
   uint32_t lastStart_[kStateWords] = {};  // state before and after the last chunk combined
   uint32_t lastEnd_[kStateWords] = {};
 };

@@ -18,11 +18,13 @@ struct MdContextDeleter {
 
 }  // namespace
 
-int ProviderSha1HexText(OSSL_LIB_CTX* library, const char* text, size_t length, std::string& output) {
+int ProviderSha1HexText(OSSL_LIB_CTX* library, const char* text, size_t length,
+                        std::string& output) {
   const std::unique_ptr<EVP_MD, MdDeleter> sha1(EVP_MD_fetch(library, "SHA1", nullptr));
   if (!sha1) return kProviderHashNoProvider;
   const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex2(context.get(), sha1.get(), nullptr) != 1) return kProviderHashNoHashObject;
+  if (!context || EVP_DigestInit_ex2(context.get(), sha1.get(), nullptr) != 1)
+    return kProviderHashNoHashObject;
   if (length > 0 && (text == nullptr || EVP_DigestUpdate(context.get(), text, length) != 1))
     return kProviderHashFailed;
   unsigned char value[EVP_MAX_MD_SIZE];

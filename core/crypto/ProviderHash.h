@@ -26,6 +26,7 @@ inline int ProviderSha1HexText(const std::string& text, std::string& output) {
 }
 
 // As above with SHA-1 taken from the given library context (nullptr: the default one).
-int ProviderSha1HexText(OSSL_LIB_CTX* library, const char* text, size_t length, std::string& output);
+int ProviderSha1HexText(OSSL_LIB_CTX* library, const char* text, size_t length,
+                        std::string& output);
 
 }  // namespace sorvane

@@ -73,7 +73,8 @@ bool RsaDecryptBlock(EVP_PKEY* key, const uint8_t* cipherLsbFirst, size_t length
   EvpPkeyCtxPtr ctx = MakeContext(key, false);
   SecureBuffer out(keySize);
   size_t outLength = out.size();
-  if (!ctx || EVP_PKEY_decrypt(ctx.get(), out.data(), &outLength, block.data(), block.size()) != 1) {
+  if (!ctx ||
+      EVP_PKEY_decrypt(ctx.get(), out.data(), &outLength, block.data(), block.size()) != 1) {
     error = OpenSslFailure(CryptoFailure::OperationFailed);
     return false;
   }

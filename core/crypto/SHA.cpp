@@ -59,11 +59,11 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
 #define SORVANE_SHA_SIGMA1(e) (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41))
 
 // The round function in its textbook grouping (fewest operations).
-#define SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, wk)                              \
-  do {                                                                                  \
+#define SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, wk)                               \
+  do {                                                                                    \
     const uint64_t t1 = (h) + SORVANE_SHA_SIGMA1(e) + ((((f) ^ (g)) & (e)) ^ (g)) + (wk); \
-    (d) += t1;                                                                          \
-    (h) = t1 + SORVANE_SHA_SIGMA0(a) + (((a) & ((b) | (c))) | ((b) & (c)));              \
+    (d) += t1;                                                                            \
+    (h) = t1 + SORVANE_SHA_SIGMA0(a) + (((a) & ((b) | (c))) | ((b) & (c)));               \
   } while (false)
 
 // The round function grouped for a short dependency chain, for the vector engine whose
@@ -71,31 +71,31 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
 // on this round's e, and the new e is formed as (d + that + Ch) + Sigma1 rather than through T1,
 // so e feeds forward in four steps. Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)) reuses the previous
 // round's a ^ b as this round's b ^ c, and Ch = (e & f) ^ (~e & g) compiles to and/andn.
-#define SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk)      \
-  do {                                                    \
-    const uint64_t hk = (h) + (wk);                       \
-    const uint64_t ch = ((e) & (f)) ^ (~(e) & (g));       \
-    const uint64_t s1 = SORVANE_SHA_SIGMA1(e);            \
-    const uint64_t t1 = (hk + ch) + s1;                   \
-    (d) = ((d) + hk + ch) + s1;                           \
+#define SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk) \
+  do {                                                      \
+    const uint64_t hk = (h) + (wk);                         \
+    const uint64_t ch = ((e) & (f)) ^ (~(e) & (g));         \
+    const uint64_t s1 = SORVANE_SHA_SIGMA1(e);              \
+    const uint64_t t1 = (hk + ch) + s1;                     \
+    (d) = ((d) + hk + ch) + s1;                             \
     const uint64_t maj = (b) ^ (((a) ^ (b)) & ((b) ^ (c))); \
-    (h) = (t1 + maj) + SORVANE_SHA_SIGMA0(a);             \
+    (h) = (t1 + maj) + SORVANE_SHA_SIGMA0(a);               \
   } while (false)
 
 // Eight rounds starting at round i, with the working variables renamed instead of moved.
-#define SORVANE_SHA_EIGHT(i, WK)                                \
-  SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, WK(i));       \
-  SORVANE_SHA_ROUND_PLAIN(h, a, b, c, d, e, f, g, WK(i + 1));   \
-  SORVANE_SHA_ROUND_PLAIN(g, h, a, b, c, d, e, f, WK(i + 2));   \
-  SORVANE_SHA_ROUND_PLAIN(f, g, h, a, b, c, d, e, WK(i + 3));   \
-  SORVANE_SHA_ROUND_PLAIN(e, f, g, h, a, b, c, d, WK(i + 4));   \
-  SORVANE_SHA_ROUND_PLAIN(d, e, f, g, h, a, b, c, WK(i + 5));   \
-  SORVANE_SHA_ROUND_PLAIN(c, d, e, f, g, h, a, b, WK(i + 6));   \
+#define SORVANE_SHA_EIGHT(i, WK)                              \
+  SORVANE_SHA_ROUND_PLAIN(a, b, c, d, e, f, g, h, WK(i));     \
+  SORVANE_SHA_ROUND_PLAIN(h, a, b, c, d, e, f, g, WK(i + 1)); \
+  SORVANE_SHA_ROUND_PLAIN(g, h, a, b, c, d, e, f, WK(i + 2)); \
+  SORVANE_SHA_ROUND_PLAIN(f, g, h, a, b, c, d, e, WK(i + 3)); \
+  SORVANE_SHA_ROUND_PLAIN(e, f, g, h, a, b, c, d, WK(i + 4)); \
+  SORVANE_SHA_ROUND_PLAIN(d, e, f, g, h, a, b, c, WK(i + 5)); \
+  SORVANE_SHA_ROUND_PLAIN(c, d, e, f, g, h, a, b, WK(i + 6)); \
   SORVANE_SHA_ROUND_PLAIN(b, c, d, e, f, g, h, a, WK(i + 7))
 
 // Portable engine: the message schedule is kept in a ring of 16 words and extended in step with
 // the rounds.
-#define SORVANE_SHA_SCHEDULE_WK(i) (w[(i) & 15] = Schedule(w, i)) + kRound[i]
+#define SORVANE_SHA_SCHEDULE_WK(i) (w[(i)&15] = Schedule(w, i)) + kRound[i]
 #define SORVANE_SHA_LOAD_WK(i) (w[i] = LoadBE64(block + 8 * (i))) + kRound[i]
 
 inline uint64_t Schedule(const uint64_t* w, int i) {
@@ -121,8 +121,14 @@ void CompressPortable(uint64_t* state, const uint8_t* block, size_t blocks) {
     SORVANE_SHA_EIGHT(56, SORVANE_SHA_SCHEDULE_WK);
     SORVANE_SHA_EIGHT(64, SORVANE_SHA_SCHEDULE_WK);
     SORVANE_SHA_EIGHT(72, SORVANE_SHA_SCHEDULE_WK);
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
   }
   SecureWipe(w, sizeof w);
 }
@@ -145,25 +151,26 @@ SORVANE_SHA_TARGET inline __m128i SmallSigma1(__m128i x) {
 }
 
 // Rounds i and i + 1, then W[i + 16] and W[i + 17] into the register that held W[i], W[i + 1].
-#define SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h)                                            \
-  do {                                                                                         \
-    SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk[(i) & 15]);                             \
-    SORVANE_SHA_ROUND_SHORT(h, a, b, c, d, e, f, g, wk[((i) + 1) & 15]);                       \
-    if ((i) < 64) {                                                                            \
-      __m128i& x = m[((i) / 2) & 7];                                                           \
-      const __m128i w7 = _mm_alignr_epi8(m[((i) / 2 + 5) & 7], m[((i) / 2 + 4) & 7], 8);      \
-      const __m128i w15 = _mm_alignr_epi8(m[((i) / 2 + 1) & 7], x, 8);                         \
-      x = _mm_add_epi64(_mm_add_epi64(x, SmallSigma0(w15)),                                    \
-                        _mm_add_epi64(w7, SmallSigma1(m[((i) / 2 + 7) & 7])));                 \
-      _mm_store_si128(reinterpret_cast<__m128i*>(&wk[(i) & 15]),                               \
-                      _mm_add_epi64(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[(i) + 16])))); \
-    }                                                                                          \
+#define SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h)                                                \
+  do {                                                                                             \
+    SORVANE_SHA_ROUND_SHORT(a, b, c, d, e, f, g, h, wk[(i)&15]);                                   \
+    SORVANE_SHA_ROUND_SHORT(h, a, b, c, d, e, f, g, wk[((i) + 1) & 15]);                           \
+    if ((i) < 64) {                                                                                \
+      __m128i& x = m[((i) / 2) & 7];                                                               \
+      const __m128i w7 = _mm_alignr_epi8(m[((i) / 2 + 5) & 7], m[((i) / 2 + 4) & 7], 8);           \
+      const __m128i w15 = _mm_alignr_epi8(m[((i) / 2 + 1) & 7], x, 8);                             \
+      x = _mm_add_epi64(_mm_add_epi64(x, SmallSigma0(w15)),                                        \
+                        _mm_add_epi64(w7, SmallSigma1(m[((i) / 2 + 7) & 7])));                     \
+      _mm_store_si128(                                                                             \
+          reinterpret_cast<__m128i*>(&wk[(i)&15]),                                                 \
+          _mm_add_epi64(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[(i) + 16])))); \
+    }                                                                                              \
   } while (false)
 
-#define SORVANE_SHA_VECTOR_EIGHT(i)                   \
-  SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h);        \
-  SORVANE_SHA_PAIR(i + 2, g, h, a, b, c, d, e, f);    \
-  SORVANE_SHA_PAIR(i + 4, e, f, g, h, a, b, c, d);    \
+#define SORVANE_SHA_VECTOR_EIGHT(i)                \
+  SORVANE_SHA_PAIR(i, a, b, c, d, e, f, g, h);     \
+  SORVANE_SHA_PAIR(i + 2, g, h, a, b, c, d, e, f); \
+  SORVANE_SHA_PAIR(i + 4, e, f, g, h, a, b, c, d); \
   SORVANE_SHA_PAIR(i + 6, c, d, e, f, g, h, a, b)
 
 SORVANE_SHA_TARGET void CompressVector(uint64_t* state, const uint8_t* block, size_t blocks) {
@@ -172,9 +179,11 @@ SORVANE_SHA_TARGET void CompressVector(uint64_t* state, const uint8_t* block, si
   __m128i m[8];
   for (; blocks > 0; --blocks, block += CSHA::kBlockSize) {
     for (int j = 0; j < 8; ++j) {
-      m[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j)), byteSwap);
-      _mm_store_si128(reinterpret_cast<__m128i*>(&wk[2 * j]),
-                      _mm_add_epi64(m[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[2 * j]))));
+      m[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j)),
+                              byteSwap);
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(&wk[2 * j]),
+          _mm_add_epi64(m[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[2 * j]))));
     }
     uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
@@ -188,8 +197,14 @@ SORVANE_SHA_TARGET void CompressVector(uint64_t* state, const uint8_t* block, si
     SORVANE_SHA_VECTOR_EIGHT(56);
     SORVANE_SHA_VECTOR_EIGHT(64);
     SORVANE_SHA_VECTOR_EIGHT(72);
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
   }
   SecureWipe(wk, sizeof wk);
 }
@@ -208,7 +223,8 @@ std::atomic<int> g_engine{-1};
 CSHA::Engine CurrentEngine() {
   int engine = g_engine.load(std::memory_order_relaxed);
   if (engine < 0) {
-    engine = static_cast<int>(CpuRunsVectorEngine() ? CSHA::Engine::Vector : CSHA::Engine::Portable);
+    engine =
+        static_cast<int>(CpuRunsVectorEngine() ? CSHA::Engine::Vector : CSHA::Engine::Portable);
     g_engine.store(engine, std::memory_order_relaxed);
   }
   return static_cast<CSHA::Engine>(engine);
@@ -226,7 +242,9 @@ void Compress(uint64_t* state, const uint8_t* block, size_t blocks) {
 
 }  // namespace
 
-bool CSHA::EngineAvailable(Engine engine) { return engine == Engine::Portable || CpuRunsVectorEngine(); }
+bool CSHA::EngineAvailable(Engine engine) {
+  return engine == Engine::Portable || CpuRunsVectorEngine();
+}
 
 CSHA::Engine CSHA::ActiveEngine() { return CurrentEngine(); }
 
@@ -283,7 +301,8 @@ void CSHA::AddData(const uint8_t* data, int32_t length) {
 
 void CSHA::FinalDigest(uint8_t* digest) {
   if (!dataAdded_)
-    throw std::runtime_error("FileDigest ERROR: in CSHA::FinalDigest(), No data Added before call!");
+    throw std::runtime_error(
+        "FileDigest ERROR: in CSHA::FinalDigest(), No data Added before call!");
   size_t fill = static_cast<size_t>((lengthLow_ >> 3) % kBlockSize);
   block_[fill++] = 0x80;
   // 112 bytes or more in the last block leave no room for the length: pad an extra block.

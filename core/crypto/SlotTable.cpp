@@ -145,8 +145,7 @@ CryptoResult CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path&
 }
 
 CryptoResult CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
-                                     const std::filesystem::path& privateKeyFile,
-                                     int32_t& index) {
+                                     const std::filesystem::path& privateKeyFile, int32_t& index) {
   index = kNotFound;
   SecureBuffer publicBlob;
   CryptoResult result = ReadBlob(publicKeyFile, publicBlob);
@@ -167,8 +166,8 @@ CryptoResult CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
     if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, result)) {
       return result;
     }
-    if (plain.size() == kPlainSize &&
-        Fingerprint(plain.data(), kPlainSize) == LoadFingerprint(record + kPlainFingerprintOffset)) {
+    if (plain.size() == kPlainSize && Fingerprint(plain.data(), kPlainSize) ==
+                                          LoadFingerprint(record + kPlainFingerprintOffset)) {
       index = i;
       return CryptoResult();
     }

@@ -75,27 +75,35 @@ SORVANE_FORCE_INLINE void Mode3Round(uint32_t& p0, uint32_t& p1, uint32_t& p2, u
 
 // A step is eight rounds, written out so that the state stays in registers.
 #define SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7) \
-  do {                                                    \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);           \
+  do {                                                     \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
   } while (false)
 
 void Mode3StepPortable(uint32_t* s) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
   SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
-  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+  s[0] = p0;
+  s[1] = p1;
+  s[2] = p2;
+  s[3] = p3;
+  s[4] = p4;
+  s[5] = p5;
+  s[6] = p6;
+  s[7] = p7;
 }
 
 // XORs each 16-byte block with state words 4..7 and steps; the state lives in locals throughout.
 // Without a source (kXorSource false) the keystream itself is stored.
 template <bool kXorSource>
-void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
+void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destination,
+                             size_t blocks) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
   for (size_t b = 0; b < blocks; ++b) {
     uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;
@@ -113,7 +121,14 @@ void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destin
     destination += 16;
     SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
   }
-  s[0] = p0; s[1] = p1; s[2] = p2; s[3] = p3; s[4] = p4; s[5] = p5; s[6] = p6; s[7] = p7;
+  s[0] = p0;
+  s[1] = p1;
+  s[2] = p2;
+  s[3] = p3;
+  s[4] = p4;
+  s[5] = p5;
+  s[6] = p6;
+  s[7] = p7;
 }
 
 void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
@@ -132,9 +147,9 @@ void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destinatio
 // products: the rotation neighbour of every word (word j + 1), the odd-function partner and the
 // partner's neighbour. Computing the partners' rotated values straight from the products (rather
 // than shuffling the rotated state) keeps a second shuffle off the critical path.
-#define SORVANE_SHUFPS(x, y, i0, i1, i2, i3)                                       \
-  _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), \
-                                  _MM_SHUFFLE(i3, i2, i1, i0)))
+#define SORVANE_SHUFPS(x, y, i0, i1, i2, i3) \
+  _mm_castps_si128(                          \
+      _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(i3, i2, i1, i0)))
 // (x & ~3) | 1 per lane: ternary-logic function (A & B) | C.
 #define SORVANE_ODD4(x) _mm_ternarylogic_epi32((x), clearLow2, one, 0xEA)
 
@@ -142,16 +157,16 @@ void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destinatio
 // (2,5,3,6) are (3,6,4,7), of (4,1,0,7) are (5,2,1,0). The partners' new words are built the same
 // way from the products: partners (6,3,7,0) with neighbours (7,4,0,1), partners (2,4,5,1) with
 // neighbours (3,5,6,2).
-#define SORVANE_AVX512_ROUND()                                                                    \
-  do {                                                                                            \
-    const __m128i ta = _mm_mullo_epi32(a, _mm_add_epi32(_mm_add_epi32(a, a), oddA));              \
-    const __m128i tb = _mm_mullo_epi32(b, _mm_add_epi32(_mm_add_epi32(b, b), oddB));              \
-    a = _mm_shldi_epi32(ta, SORVANE_SHUFPS(ta, tb, 2, 3, 0, 3), 5);                               \
-    b = _mm_shldi_epi32(tb, SORVANE_SHUFPS(ta, tb, 1, 0, 1, 2), 5);                               \
-    oddA = SORVANE_ODD4(_mm_shldi_epi32(SORVANE_SHUFPS(ta, tb, 3, 2, 3, 2),                       \
-                                        _mm_shuffle_epi32(tb, _MM_SHUFFLE(1, 2, 0, 3)), 5));      \
-    oddB = SORVANE_ODD4(_mm_shldi_epi32(_mm_unpacklo_epi32(ta, tb),                               \
-                                        _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5));      \
+#define SORVANE_AVX512_ROUND()                                                               \
+  do {                                                                                       \
+    const __m128i ta = _mm_mullo_epi32(a, _mm_add_epi32(_mm_add_epi32(a, a), oddA));         \
+    const __m128i tb = _mm_mullo_epi32(b, _mm_add_epi32(_mm_add_epi32(b, b), oddB));         \
+    a = _mm_shldi_epi32(ta, SORVANE_SHUFPS(ta, tb, 2, 3, 0, 3), 5);                          \
+    b = _mm_shldi_epi32(tb, SORVANE_SHUFPS(ta, tb, 1, 0, 1, 2), 5);                          \
+    oddA = SORVANE_ODD4(_mm_shldi_epi32(SORVANE_SHUFPS(ta, tb, 3, 2, 3, 2),                  \
+                                        _mm_shuffle_epi32(tb, _MM_SHUFFLE(1, 2, 0, 3)), 5)); \
+    oddB = SORVANE_ODD4(_mm_shldi_epi32(_mm_unpacklo_epi32(ta, tb),                          \
+                                        _mm_shuffle_epi32(ta, _MM_SHUFFLE(0, 3, 1, 2)), 5)); \
   } while (false)
 
 template <bool kXorSource>
@@ -186,8 +201,14 @@ __attribute__((target("avx512f,avx512vl,avx512vbmi2"))) void Mode3BlocksAvx512Lo
   uint32_t la[4], lb[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(la), a);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lb), b);
-  s[2] = la[0]; s[5] = la[1]; s[3] = la[2]; s[6] = la[3];
-  s[4] = lb[0]; s[1] = lb[1]; s[0] = lb[2]; s[7] = lb[3];
+  s[2] = la[0];
+  s[5] = la[1];
+  s[3] = la[2];
+  s[6] = la[3];
+  s[4] = lb[0];
+  s[1] = lb[1];
+  s[0] = lb[2];
+  s[7] = lb[3];
   SecureWipe(la, sizeof la);
   SecureWipe(lb, sizeof lb);
 }
@@ -240,7 +261,8 @@ int64_t TimeBlockLoop(BlockLoop loop) {
     const auto start = std::chrono::steady_clock::now();
     loop(state, nullptr, out.data(), kBlocks);
     const auto took = std::chrono::steady_clock::now() - start;
-    best = std::min<int64_t>(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    best =
+        std::min<int64_t>(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
   }
   return best;
 }
@@ -309,7 +331,9 @@ bool CStreamCipher::SelectEngine(Engine engine) {
   return true;
 }
 
-void CStreamCipher::AllowKeystreamAhead(bool allowed) { g_aheadAllowed.store(allowed, std::memory_order_relaxed); }
+void CStreamCipher::AllowKeystreamAhead(bool allowed) {
+  g_aheadAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 CStreamCipher::CStreamCipher() : workBuffer_(new uint8_t[kWorkBufferSize]) {}
 
@@ -439,7 +463,8 @@ uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE
     const size_t got = std::fread(data, 1, want, input);
     if (got == 0) break;
     // More than one chunk to go: from here on the keystream comes from a second thread.
-    if (!ahead && mode_ == 3 && got == kWorkBufferSize && left > got && KeystreamAheadWorthwhile()) {
+    if (!ahead && mode_ == 3 && got == kWorkBufferSize && left > got &&
+        KeystreamAheadWorthwhile()) {
       if (!ahead_) ahead_ = std::make_unique<CKeystreamAhead>(kWorkBufferSize);
       ahead = ahead_->Start(state_.get(), CurrentBlockLoop());
     }

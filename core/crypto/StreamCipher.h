@@ -19,7 +19,7 @@ class CKeystreamAhead;
 
 class CStreamCipher {
  public:
-  static constexpr int kWordCount = 8;  // the only word count the system uses
+  static constexpr int kWordCount = 8;      // the only word count the system uses
   static constexpr int kMaxWordCount = 64;  // largest count Step accepts in modes 1 and 2
   static constexpr size_t kBlockSize = 16;
   static constexpr size_t kWorkBufferSize = 1024000;

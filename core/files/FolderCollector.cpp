@@ -53,8 +53,9 @@ bool CFolderCollector::Walk(const std::filesystem::path& folder, bool recursive,
     entries.push_back(*it);
   }
   if (ec) unreadable_.push_back(folder);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
 
   for (const std::filesystem::directory_entry& entry : entries) {
     if (StopRequested()) return false;

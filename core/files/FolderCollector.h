@@ -31,7 +31,8 @@ class CFolderCollector {
   // Appends the files of folder to files. In recursive mode every subfolder is appended to
   // folders (when given) before its own entries are collected. Returns false when the walk
   // was stopped; what was collected until then stays in the lists.
-  bool Collect(const std::filesystem::path& folder, bool recursive, std::vector<std::filesystem::path>& files,
+  bool Collect(const std::filesystem::path& folder, bool recursive,
+               std::vector<std::filesystem::path>& files,
                std::vector<std::filesystem::path>* folders = nullptr);
 
   // Folders that could not be read during the last walks (the folder itself included).
@@ -41,8 +42,8 @@ class CFolderCollector {
   static bool IsSkippedName(const std::string& fileName);
 
  private:
-  bool Walk(const std::filesystem::path& folder, bool recursive, std::vector<std::filesystem::path>& files,
-            std::vector<std::filesystem::path>* folders);
+  bool Walk(const std::filesystem::path& folder, bool recursive,
+            std::vector<std::filesystem::path>& files, std::vector<std::filesystem::path>* folders);
   bool AfterEntry();
 
   IUserInterface* ui_;

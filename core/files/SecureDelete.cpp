@@ -98,8 +98,7 @@ WipeOutcome CFileWiper::Wipe(const std::filesystem::path& path) {
   const int openError = errno;
   struct stat opened {};
   if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_dev != before.st_dev || opened.st_ino != before.st_ino ||
-      opened.st_nlink > 1) {
+      opened.st_dev != before.st_dev || opened.st_ino != before.st_ino || opened.st_nlink > 1) {
     restore();
     return failed(fd.get() < 0 ? openError : EBUSY);
   }

@@ -17,8 +17,8 @@ bool WipeAndReport(IUserInterface& ui, const std::filesystem::path& path) {
       ui.Warn(TrFormat(TextId::WipeUnlinkedOnly, path.string().c_str()));
       break;
     case WipeOutcome::Kind::Failed:
-      ui.Error(TrFormat(TextId::WipeFailedCause, path.string().c_str(),
-                        std::strerror(outcome.error)));
+      ui.Error(
+          TrFormat(TextId::WipeFailedCause, path.string().c_str(), std::strerror(outcome.error)));
       break;
   }
   return outcome.Removed();

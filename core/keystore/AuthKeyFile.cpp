@@ -31,9 +31,11 @@ bool ReadEncryptedBlock(const fs::path& authKey, std::vector<uint8_t>& block) {
   in.seekg(static_cast<std::streamoff>(4 + first));
   if (!in.read(reinterpret_cast<char*>(word), sizeof word)) return false;
   const uint64_t second = LoadU32(word);
-  if (second == 0 || second > CProviderKey::kMaxBlockSize || 8 + first + second > size) return false;
+  if (second == 0 || second > CProviderKey::kMaxBlockSize || 8 + first + second > size)
+    return false;
   block.resize(static_cast<size_t>(second));
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(second)));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(second)));
 }
 
 }  // namespace
@@ -65,9 +67,11 @@ std::vector<uint8_t> AuthKeyFileImage(const std::vector<uint8_t>& certifierBlob,
   }
   std::vector<uint8_t> image(keyfile::kAuthKeyFileSize);
   StoreU32(image.data() + keyfile::kAuthCertifierLengthOffset, keyfile::kAuthCertifierBlobLength);
-  std::copy(certifierBlob.begin(), certifierBlob.end(), image.begin() + keyfile::kAuthCertifierBlobOffset);
+  std::copy(certifierBlob.begin(), certifierBlob.end(),
+            image.begin() + keyfile::kAuthCertifierBlobOffset);
   StoreU32(image.data() + keyfile::kAuthBlockLengthOffset, keyfile::kAuthBlockLength);
-  std::copy(encryptedRecord.begin(), encryptedRecord.end(), image.begin() + keyfile::kAuthBlockOffset);
+  std::copy(encryptedRecord.begin(), encryptedRecord.end(),
+            image.begin() + keyfile::kAuthBlockOffset);
   return image;
 }
 

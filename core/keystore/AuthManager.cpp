@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 using Record = CAuthManager::AuthHistoryData;
 
 // A history larger than this is not a history file.
-constexpr uint64_t kMaxHistoryFileSize = CAuthManager::kCountSize + Record::kSize * uint64_t{1000000};
+constexpr uint64_t kMaxHistoryFileSize =
+    CAuthManager::kCountSize + Record::kSize * uint64_t{1000000};
 
 }  // namespace
 
@@ -103,7 +104,8 @@ bool CAuthManager::Add(const fs::path& authKeyFile, const SYSTEMTIME& expiry) {
   return true;
 }
 
-void CAuthManager::Add(const fs::path& authKeyFile, const SYSTEMTIME& expiry, uint64_t fingerprint) {
+void CAuthManager::Add(const fs::path& authKeyFile, const SYSTEMTIME& expiry,
+                       uint64_t fingerprint) {
   Record r;
   r.time = CurrentClock().LocalNow();
   r.fileName = authKeyFile.filename().string();

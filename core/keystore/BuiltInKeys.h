@@ -32,7 +32,7 @@ void ClearBuiltInKeyOverrides();
 // Writes the maker's support key (343, or its replacement) as "quillmark_cl.vpub" into
 // folder, replacing an older copy, and marks it read-only. False with the system's reason in
 // error when it cannot be written. Returns the file's path in written.
-bool WriteMakerKeyFile(const std::filesystem::path& folder, std::filesystem::path* written = nullptr,
-                       std::string* error = nullptr);
+bool WriteMakerKeyFile(const std::filesystem::path& folder,
+                       std::filesystem::path* written = nullptr, std::string* error = nullptr);
 
 }  // namespace sorvane

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "texts/Catalogue.h"
 #include "core/files/SecureDelete.h"
 #include "core/keystore/KeyManager.h"
 #include "platform/Clock.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -21,7 +21,8 @@ std::string DateText(const SYSTEMTIME& st) {
 // truncated toward zero, is negative.
 bool IsExpired(const SYSTEMTIME& expiry, std::time_t now) {
   if (expiry.wYear == 0) return false;
-  const long long difference = static_cast<long long>(TimeTFromSystemTime(expiry)) - static_cast<long long>(now);
+  const long long difference =
+      static_cast<long long>(TimeTFromSystemTime(expiry)) - static_cast<long long>(now);
   return difference / 60 < 0;
 }
 
@@ -59,8 +60,8 @@ std::vector<ExpiredKey> CExpiredKeySweep::Run(bool report) {
 
 std::string CExpiredKeySweep::ReportText(const std::vector<ExpiredKey>& expired) {
   std::string text = std::string(Tr(TextId::ExpiredKeysTitle)) + "\n" + Tr(TextId::ExpiredKeysText);
-  text += std::string("\n") + Tr(TextId::ListColumnName) + "\t" + Tr(TextId::ListColumnKeyFile) + "\t" +
-          Tr(TextId::ExpiredColumnExpiry);
+  text += std::string("\n") + Tr(TextId::ListColumnName) + "\t" + Tr(TextId::ListColumnKeyFile) +
+          "\t" + Tr(TextId::ExpiredColumnExpiry);
   for (const ExpiredKey& key : expired) {
     text += "\n" + key.name + "\t" + key.keyFile.filename().string() + "\t" + key.expiryText;
   }

@@ -15,10 +15,10 @@ namespace sorvane {
 class CKeyManager;
 
 struct ExpiredKey {
-  std::string name;                // the entry's name
-  std::filesystem::path keyFile;   // full path of the key file
-  std::string expiryText;          // expiry as "%Y/%m/%d"
-  bool wiped = false;              // the key file was destroyed
+  std::string name;               // the entry's name
+  std::filesystem::path keyFile;  // full path of the key file
+  std::string expiryText;         // expiry as "%Y/%m/%d"
+  bool wiped = false;             // the key file was destroyed
 };
 
 class CExpiredKeySweep {

@@ -2,20 +2,20 @@
 
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "core/common/SecureBuffer.h"
-#include "core/keystore/KeyIdentityDigest.h"
-#include "core/files/SecureDelete.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/ProviderKey.h"
 #include "core/crypto/SHA.h"
+#include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/AuthManager.h"
 #include "core/keystore/CryptoReport.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyManager.h"
 #include "platform/Clock.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -62,7 +62,8 @@ bool Exists(const fs::path& file) {
 
 }  // namespace
 
-CKeyAuthenticator::CKeyAuthenticator(CKeyManager& keys, IUserInterface& ui) : keys_(keys), ui_(ui) {}
+CKeyAuthenticator::CKeyAuthenticator(CKeyManager& keys, IUserInterface& ui)
+    : keys_(keys), ui_(ui) {}
 
 void CKeyAuthenticator::ResetRun() {
   madeAuthKeys_.clear();
@@ -81,7 +82,8 @@ fs::path CKeyAuthenticator::AuthKeyPathFor(const fs::path& publicKey) const {
   const std::string fileName = publicKey.filename().string();
   std::string target;
   if (IsAuthKeyFileName(fileName)) target = ReverseAuthKeyFileName(fileName);
-  if (target.empty()) target = AuthKeyFileName(KeyBaseName(publicKey), KeyBaseName(keys_.PublicKeyPath()));
+  if (target.empty())
+    target = AuthKeyFileName(KeyBaseName(publicKey), KeyBaseName(keys_.PublicKeyPath()));
   return publicKey.parent_path() / target;
 }
 
@@ -121,7 +123,8 @@ fs::path CKeyAuthenticator::Authenticate(const fs::path& publicKey, bool quiet) 
   const fs::path target = AuthKeyPathFor(publicKey);
   bool overwriteAgreed = false;
   if (Exists(target)) {
-    if (!ui_.AskYesNo(TrFormat(TextId::AuthKeyWillBeOverwritten, target.filename().string().c_str()))) {
+    if (!ui_.AskYesNo(
+            TrFormat(TextId::AuthKeyWillBeOverwritten, target.filename().string().c_str()))) {
       return fs::path();
     }
     overwriteAgreed = true;
@@ -167,7 +170,8 @@ fs::path CKeyAuthenticator::Authenticate(const fs::path& publicKey, bool quiet) 
 
 std::optional<SYSTEMTIME> CKeyAuthenticator::AskExpiry() {
   for (;;) {
-    const std::optional<ExpiryChoice> choice = chooseExpiry_ ? chooseExpiry_() : DefaultExpiryChooser();
+    const std::optional<ExpiryChoice> choice =
+        chooseExpiry_ ? chooseExpiry_() : DefaultExpiryChooser();
     if (!choice) return std::nullopt;
     const std::optional<SYSTEMTIME> expiry = ExpiryOfChoice(*choice, CurrentClock().Now());
     if (expiry) return expiry;
@@ -177,7 +181,7 @@ std::optional<SYSTEMTIME> CKeyAuthenticator::AskExpiry() {
 
 std::optional<ExpiryChoice> CKeyAuthenticator::DefaultExpiryChooser() {
   const std::vector<std::string> buttons = {
-      Tr(TextId::AuthLimitNone),      Tr(TextId::AuthLimitOneMonth),  Tr(TextId::AuthLimitOneYear),
+      Tr(TextId::AuthLimitNone), Tr(TextId::AuthLimitOneMonth), Tr(TextId::AuthLimitOneYear),
       Tr(TextId::AuthLimitEndOfYear), Tr(TextId::AuthLimitEndOfFiscalYear)};
   switch (ui_.AskChoice(Tr(TextId::AuthLimitTitle), Tr(TextId::AuthLimitText), buttons)) {
     case 0:
@@ -208,13 +212,15 @@ AuthCompletionAnswer CKeyAuthenticator::DefaultCompletionDialog(const AuthComple
 
 // ------------------------------------------------------------------------------ Make auth key
 
-fs::path CKeyAuthenticator::MakeAuthKey(const fs::path& publicKey, bool noCompletion, const SYSTEMTIME& expiry) {
+fs::path CKeyAuthenticator::MakeAuthKey(const fs::path& publicKey, bool noCompletion,
+                                        const SYSTEMTIME& expiry) {
   return MakeAuthKeyImpl(publicKey, noCompletion, expiry, false);
 }
 
 fs::path CKeyAuthenticator::MakeAuthKeyImpl(const fs::path& publicKey, bool noCompletion,
                                             const SYSTEMTIME& expiry, bool overwriteAgreed) {
-  std::optional<KeyIdentityDigest> digest = KeyIdentityDigest::FromPrivateKeyFile(keys_.PrivateKeyPath());
+  std::optional<KeyIdentityDigest> digest =
+      KeyIdentityDigest::FromPrivateKeyFile(keys_.PrivateKeyPath());
   if (!digest) {
     ui_.Error(TrFormat(TextId::OwnPrivateKeyOpenFailed, keys_.PrivateKeyPath().string().c_str()));
     return fs::path();
@@ -241,8 +247,8 @@ fs::path CKeyAuthenticator::MakeAuthKeyImpl(const fs::path& publicKey, bool noCo
 
   const fs::path target = AuthKeyPathFor(publicKey);
   if (Exists(target)) {
-    if (!overwriteAgreed &&
-        !ui_.AskYesNo(TrFormat(TextId::AuthKeyExistsOverwrite, target.filename().string().c_str()))) {
+    if (!overwriteAgreed && !ui_.AskYesNo(TrFormat(TextId::AuthKeyExistsOverwrite,
+                                                   target.filename().string().c_str()))) {
       return fs::path();
     }
     // The old auth key is destroyed only now, right before the new one is written.
@@ -286,10 +292,9 @@ std::string CKeyAuthenticator::ReverseTemporaryKeyName(const uint8_t (&value)[kR
   return name + keyfile::kPublicKeyExtension;
 }
 
-CKeyAuthenticator::ReverseResult CKeyAuthenticator::MakeReverseAuthKey(const fs::path& source, const std::string& name,
-                                                                       const std::string& mail,
-                                                                       const uint8_t (&value)[kReverseValueSize],
-                                                                       fs::path* written) {
+CKeyAuthenticator::ReverseResult CKeyAuthenticator::MakeReverseAuthKey(
+    const fs::path& source, const std::string& name, const std::string& mail,
+    const uint8_t (&value)[kReverseValueSize], fs::path* written) {
   fs::path publicKey = source;
   fs::path temporary;
   if (EndsWithNoCase(source.filename().string(), keyfile::kContainerExtension)) {
@@ -297,7 +302,8 @@ CKeyAuthenticator::ReverseResult CKeyAuthenticator::MakeReverseAuthKey(const fs:
     if (ReadContainerSenderKey(source, image) != SenderKeyRead::Ok) return kReverseSourceUnreadable;
     temporary = source.parent_path() / ReverseTemporaryKeyName(value);
     std::string error;
-    if (!WriteKeyFile(temporary, image.data(), image.size(), false, error)) return kReverseSourceUnreadable;
+    if (!WriteKeyFile(temporary, image.data(), image.size(), false, error))
+      return kReverseSourceUnreadable;
     publicKey = temporary;
   }
   // The temporary public key has served once the auth key exists (or failed).

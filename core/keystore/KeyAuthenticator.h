@@ -93,7 +93,8 @@ class CKeyAuthenticator {
   // 32 bytes of value in place of the own KeyIdentityDigest, issuer code 2 and no expiry.
   // Existing auth keys are never replaced. written receives the auth key's path on success.
   ReverseResult MakeReverseAuthKey(const std::filesystem::path& source, const std::string& name,
-                                   const std::string& mail, const uint8_t (&value)[kReverseValueSize],
+                                   const std::string& mail,
+                                   const uint8_t (&value)[kReverseValueSize],
                                    std::filesystem::path* written = nullptr);
 
   // The name of the temporary public key file for a container's sender: 32 characters A-Z or

@@ -13,9 +13,9 @@ namespace sorvane::keyfile {
 // ---- File names
 inline constexpr char kPublicKeyExtension[] = ".vpub";
 inline constexpr char kPrivateKeyExtension[] = ".vpri";
-inline constexpr char kAuthKeySuffix[] = "-auth.vpub";   // compared after lower-casing
-inline constexpr char kAuthKeyMarker[] = "-auth";        // where the certifier's name ends
-inline constexpr char kAuthNameSeparator[] = "))";       // certified name, then certifier name
+inline constexpr char kAuthKeySuffix[] = "-auth.vpub";  // compared after lower-casing
+inline constexpr char kAuthKeyMarker[] = "-auth";       // where the certifier's name ends
+inline constexpr char kAuthNameSeparator[] = "))";      // certified name, then certifier name
 inline constexpr char kPrivateKeyNameSuffix[] = "Private.vpri";
 inline constexpr char kContainerExtension[] = ".zqf";
 inline constexpr char kKeyListFolderPrefix[] = "KeyList_";
@@ -44,7 +44,8 @@ static_assert(kPublicKeyFileSize == 152, "public key file");
 inline constexpr size_t kAuthCertifierLengthOffset = 0;
 inline constexpr size_t kAuthCertifierBlobOffset = 4;
 inline constexpr uint32_t kAuthCertifierBlobLength = 148;
-inline constexpr size_t kAuthBlockLengthOffset = kAuthCertifierBlobOffset + kAuthCertifierBlobLength;
+inline constexpr size_t kAuthBlockLengthOffset =
+    kAuthCertifierBlobOffset + kAuthCertifierBlobLength;
 inline constexpr size_t kAuthBlockOffset = kAuthBlockLengthOffset + 4;
 inline constexpr uint32_t kAuthBlockLength = 128;
 inline constexpr size_t kAuthKeyFileSize = kAuthBlockOffset + kAuthBlockLength;
@@ -58,7 +59,8 @@ inline constexpr size_t kListCountSize = 4;  // signed 32-bit entry count
 
 // ---- Container: where the sender's public key sits (for key tags and reverse auth keys).
 inline constexpr size_t kContainerTrailerSize = 48;
-inline constexpr size_t kContainerBodyLengthFromEnd = 32;    // u32 body length, 32 bytes before the end
-inline constexpr size_t kContainerSenderTextSize = 80;       // enciphered name and e-mail after the body
+inline constexpr size_t kContainerBodyLengthFromEnd =
+    32;                                                 // u32 body length, 32 bytes before the end
+inline constexpr size_t kContainerSenderTextSize = 80;  // enciphered name and e-mail after the body
 
 }  // namespace sorvane::keyfile

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <system_error>
 
-#include "settings/AtomicFile.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "platform/LittleEndian.h"
+#include "settings/AtomicFile.h"
 
 namespace sorvane {
 namespace {
@@ -50,7 +50,8 @@ bool SizeMatchesLength(const fs::path& file, uint64_t extra) {
 bool ReadAt(std::ifstream& in, uint64_t offset, uint8_t* out, size_t size) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(offset));
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size)));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size)));
 }
 
 }  // namespace
@@ -105,7 +106,8 @@ std::optional<uint64_t> KeyFileFingerprint(const fs::path& file) {
   return Fingerprint(blob.data(), blob.size());
 }
 
-SenderKeyRead ReadContainerSenderKey(const fs::path& container, std::vector<uint8_t>& keyFileImage) {
+SenderKeyRead ReadContainerSenderKey(const fs::path& container,
+                                     std::vector<uint8_t>& keyFileImage) {
   const auto size = RegularFileSize(container);
   std::ifstream in(container, std::ios::binary);
   if (!size || !in) return SenderKeyRead::CannotOpen;

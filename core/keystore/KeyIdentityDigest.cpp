@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/common/SecureBuffer.h"
-#include "core/keystore/FixedValues.h"
 #include "core/crypto/SHA.h"
+#include "core/keystore/FixedValues.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane {
@@ -13,7 +13,8 @@ namespace sorvane {
 static_assert(KeyIdentityDigest::kConstantSize == fixed::kIdentityConstantSize,
               "identity constant fills its field");
 
-std::optional<KeyIdentityDigest> KeyIdentityDigest::FromPrivateKeyFile(const uint8_t* file, size_t size) {
+std::optional<KeyIdentityDigest> KeyIdentityDigest::FromPrivateKeyFile(const uint8_t* file,
+                                                                       size_t size) {
   if (file == nullptr || size < 4) return std::nullopt;
   const uint64_t blobEnd = 4 + static_cast<uint64_t>(LoadU32(file));
   if (blobEnd + kKeyTrailerSize > size) return std::nullopt;
@@ -32,7 +33,8 @@ std::optional<KeyIdentityDigest> KeyIdentityDigest::FromPrivateKeyFile(const uin
   return result;
 }
 
-std::optional<KeyIdentityDigest> KeyIdentityDigest::FromPrivateKeyFile(const std::filesystem::path& path) {
+std::optional<KeyIdentityDigest> KeyIdentityDigest::FromPrivateKeyFile(
+    const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   SecureBuffer file(kMaxKeyFileSize + 1);

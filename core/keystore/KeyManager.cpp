@@ -8,17 +8,17 @@
 #include <cerrno>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "core/files/FolderCollector.h"
-#include "core/keystore/KeyTag.h"
 #include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
 #include "platform/CodePage932.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LittleEndian.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -69,7 +69,9 @@ void CKeyManager::SetKeyPairRoot(const fs::path& folder) {
   keyPairRoot_ = folder;
 }
 
-fs::path CKeyManager::KeyPairRoot() const { return keyPairRoot_.empty() ? appFolder_ : keyPairRoot_; }
+fs::path CKeyManager::KeyPairRoot() const {
+  return keyPairRoot_.empty() ? appFolder_ : keyPairRoot_;
+}
 
 void CKeyManager::SetOwnKeyFiles(const fs::path& publicKey, const fs::path& privateKey) {
   UseGuard use(*this);
@@ -94,8 +96,8 @@ fs::path CKeyManager::AuthHistoryPath() const {
 
 // ------------------------------------------------------------------------------------ tables
 
-CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file, std::vector<UserData>& table,
-                                                      int* error) {
+CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file,
+                                                      std::vector<UserData>& table, int* error) {
   table.clear();
   if (error != nullptr) *error = 0;
   auto unreadable = [&](int code) {
@@ -162,7 +164,8 @@ bool CKeyManager::SaveListFile(const fs::path& file, const std::vector<UserData>
   for (size_t i = 0; i < table.size(); ++i) {
     table[i].Store(record);
     std::copy(record, record + UserData::kStoredSize,
-              bytes.begin() + static_cast<std::ptrdiff_t>(keyfile::kListCountSize + i * UserData::kStoredSize));
+              bytes.begin() +
+                  static_cast<std::ptrdiff_t>(keyfile::kListCountSize + i * UserData::kStoredSize));
   }
   return ReplaceSmallFile(file, bytes);
 }
@@ -171,7 +174,8 @@ CKeyManager::TableState& CKeyManager::StateOf(const std::vector<UserData>& table
   return &table == &memberTable_ ? memberState_ : publicKeyState_;
 }
 
-CKeyManager::ListLoadResult CKeyManager::LoadTable(const char* fileName, std::vector<UserData>& table,
+CKeyManager::ListLoadResult CKeyManager::LoadTable(const char* fileName,
+                                                   std::vector<UserData>& table,
                                                    TableState& state) {
   state = TableState();
   if (listFolder_.empty()) {
@@ -183,7 +187,8 @@ CKeyManager::ListLoadResult CKeyManager::LoadTable(const char* fileName, std::ve
   return result;
 }
 
-bool CKeyManager::SaveTable(const char* fileName, const std::vector<UserData>& table, TableState& state) {
+bool CKeyManager::SaveTable(const char* fileName, const std::vector<UserData>& table,
+                            TableState& state) {
   if (listFolder_.empty()) return false;
   const fs::path file = listFolder_ / fileName;
   // Nothing was read from a file we may not read: writing the empty table would drop every
@@ -351,7 +356,8 @@ int CKeyManager::ReadPersonalData() {
   const fs::path folder = KeyListFolder();
   if (folder.empty()) return 0;
   std::vector<uint8_t> bytes;
-  if (ReadSmallFile(folder / keyfile::kPersonalInfoFile, kMaxPersonalInfoSize, bytes) != SmallFileRead::Ok) {
+  if (ReadSmallFile(folder / keyfile::kPersonalInfoFile, kMaxPersonalInfoSize, bytes) !=
+      SmallFileRead::Ok) {
     return 0;
   }
   std::string lines[2];
@@ -374,7 +380,10 @@ int CKeyManager::WritePersonalData() {
   const fs::path folder = KeyListFolder();
   if (folder.empty()) return 0;
   const std::string text = Utf8ToCp932(ownerName_) + "\r\n" + Utf8ToCp932(ownerMail_) + "\r\n";
-  return ReplaceSmallFile(folder / keyfile::kPersonalInfoFile, std::vector<uint8_t>(text.begin(), text.end())) ? 1 : 0;
+  return ReplaceSmallFile(folder / keyfile::kPersonalInfoFile,
+                          std::vector<uint8_t>(text.begin(), text.end()))
+             ? 1
+             : 0;
 }
 
 // ----------------------------------------------------------------------------------- folders
@@ -418,10 +427,13 @@ int CKeyManager::OpenFolder(const fs::path& folder) {
   publicKeyState_ = TableState();
 
   FolderEntries entries;
-  if (!ReadFolderEntries(listFolder_, entries) || (entries.files.empty() && entries.folders.empty())) return 1;
+  if (!ReadFolderEntries(listFolder_, entries) ||
+      (entries.files.empty() && entries.folders.empty()))
+    return 1;
 
   const fs::path top = KeyListFolder();
-  if (!top.empty() && listFolder_.lexically_normal() != WithoutTrailingSeparator(top).lexically_normal()) {
+  if (!top.empty() &&
+      listFolder_.lexically_normal() != WithoutTrailingSeparator(top).lexically_normal()) {
     foundFolders_.push_back(keyfile::kParentFolderMarker);
   }
   for (const std::string& name : entries.folders) foundFolders_.push_back(name);
@@ -466,7 +478,9 @@ std::vector<fs::path> CKeyManager::FoldersHoldingFile(const std::string& fileNam
 
 int CKeyManager::CheckKeyPairFiles() const {
   if (publicKeyPath_.empty() || privateKeyPath_.empty()) return 0;
-  return IsWellFormedPublicKeyFile(publicKeyPath_) && IsWellFormedPrivateKeyFile(privateKeyPath_) ? 1 : 0;
+  return IsWellFormedPublicKeyFile(publicKeyPath_) && IsWellFormedPrivateKeyFile(privateKeyPath_)
+             ? 1
+             : 0;
 }
 
 uint64_t CKeyManager::KeyTagFingerprint(const fs::path& file) {
@@ -500,7 +514,8 @@ int CKeyManager::ListKeyFiles(const std::string& keyName, std::vector<fs::path>&
   if (appFolder_.empty() || !ReadFolderEntries(appFolder_, entries)) return 0;
   const std::string prefix = keyName + keyfile::kAuthNameSeparator;
   for (const std::string& name : entries.files) {
-    if (name.compare(0, prefix.size(), prefix) == 0 && EndsWithNoCase(name, keyfile::kPublicKeyExtension)) {
+    if (name.compare(0, prefix.size(), prefix) == 0 &&
+        EndsWithNoCase(name, keyfile::kPublicKeyExtension)) {
       out.push_back(appFolder_ / name);
     }
   }
@@ -552,7 +567,8 @@ CKeyManager::AddResult CKeyManager::AddEntry(const std::string& name, const std:
 
   if (entry.IsAuthKey()) {
     AuthRecord record;
-    if (ReadAuthRecord(ui_, target, privateKeyPath_, record) != kAuthRecordRead) return kAddRecordUnreadable;
+    if (ReadAuthRecord(ui_, target, privateKeyPath_, record) != kAuthRecordRead)
+      return kAddRecordUnreadable;
     entry.issuerCode = record.issuerCode;
     entry.expiry = record.expiry;
   }
@@ -561,8 +577,8 @@ CKeyManager::AddResult CKeyManager::AddEntry(const std::string& name, const std:
   return kAddDone;
 }
 
-CKeyManager::AddResult CKeyManager::ChangeEntry(int index, const std::string& name, const std::string& mail,
-                                                const fs::path& keyFile) {
+CKeyManager::AddResult CKeyManager::ChangeEntry(int index, const std::string& name,
+                                                const std::string& mail, const fs::path& keyFile) {
   UseGuard use(*this);
   std::vector<UserData>* oldTable = nullptr;
   size_t oldPosition = 0;
@@ -571,8 +587,9 @@ CKeyManager::AddResult CKeyManager::ChangeEntry(int index, const std::string& na
   const AddResult result = AddEntry(name, mail, keyFile);
   if (result != kAddDone) return result;
 
-  std::vector<UserData>& newTable =
-      IsAuthKeyFileName(Cp932RoundTrip(keyFile.filename().string())) ? memberTable_ : publicKeyTable_;
+  std::vector<UserData>& newTable = IsAuthKeyFileName(Cp932RoundTrip(keyFile.filename().string()))
+                                        ? memberTable_
+                                        : publicKeyTable_;
   UserData added = newTable.back();
   added.lastUse = lastUse;
   newTable.pop_back();
@@ -635,7 +652,8 @@ CKeyManager::Registration CKeyManager::FindRegisteredKeyTag(uint32_t keyTagLow) 
   for (const fs::path& folder : ListFoldersRecursive()) {
     for (const bool member : {true, false}) {
       std::vector<UserData> table;
-      LoadListFile(folder / (member ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile), table);
+      LoadListFile(folder / (member ? keyfile::kMemberListFile : keyfile::kPublicKeyListFile),
+                   table);
       for (const UserData& entry : table) {
         if (entry.KeyTagLow() != keyTagLow) continue;
         registration.found = true;

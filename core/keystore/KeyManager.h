@@ -75,9 +75,9 @@ class CKeyManager {
   // Results of AddEntry and ChangeEntry.
   enum AddResult {
     kAddDone = 0,
-    kAddRefused = 1,          // a text too long, or the key file not found in the list folder
-    kAddRecordUnreadable = 3, // the auth key's record cannot be opened with the own private key
-    kAddMoveFailed = 5,       // the key file could not be moved into the list folder
+    kAddRefused = 1,           // a text too long, or the key file not found in the list folder
+    kAddRecordUnreadable = 3,  // the auth key's record cannot be opened with the own private key
+    kAddMoveFailed = 5,        // the key file could not be moved into the list folder
   };
 
   // Results of RemoveEntry.
@@ -96,10 +96,10 @@ class CKeyManager {
 
   struct Registration {
     bool found = false;
-    std::string name;                  // the entry's name
-    std::filesystem::path folder;      // the list folder that holds the entry
-    bool authKey = false;              // found in a member table
-    std::string keyFileName;           // the entry's key file name
+    std::string name;              // the entry's name
+    std::filesystem::path folder;  // the list folder that holds the entry
+    bool authKey = false;          // found in a member table
+    std::string keyFileName;       // the entry's key file name
   };
 
   explicit CKeyManager(IUserInterface& ui);
@@ -112,7 +112,8 @@ class CKeyManager {
   std::filesystem::path KeyPairRoot() const;
   // The own key files (full paths). The key name is the public key's base name. The key list
   // folder set by SelectKeyFolder belongs to the previous pair and is forgotten.
-  void SetOwnKeyFiles(const std::filesystem::path& publicKey, const std::filesystem::path& privateKey);
+  void SetOwnKeyFiles(const std::filesystem::path& publicKey,
+                      const std::filesystem::path& privateKey);
   const std::filesystem::path& PublicKeyPath() const { return publicKeyPath_; }
   const std::filesystem::path& PrivateKeyPath() const { return privateKeyPath_; }
   bool HasOwnPublicKey() const { return !publicKeyPath_.empty(); }
@@ -195,7 +196,9 @@ class CKeyManager {
   // 1 when the own public key file (size L + 4) and private key file (size L + 52) are well
   // formed, else 0.
   int CheckKeyPairFiles() const;
-  static KeyFileCheck ClassifyKeyFile(const std::filesystem::path& file) { return CheckKeyFile(file); }
+  static KeyFileCheck ClassifyKeyFile(const std::filesystem::path& file) {
+    return CheckKeyFile(file);
+  }
   // The key tag fingerprint of a key file's blob (".vpub", auth keys included) or of the
   // sender key of a container (any other file). A file that cannot be opened is reported
   // ("%s was not found.") and gives 0; so does a container without a sender key (silently).
@@ -208,7 +211,8 @@ class CKeyManager {
   // ---- Recipient entries
   // Adds an entry for the key file keyFile (a bare file name in the list folder, or a path
   // elsewhere, which is moved into the list folder). The caller saves the tables.
-  AddResult AddEntry(const std::string& name, const std::string& mail, const std::filesystem::path& keyFile);
+  AddResult AddEntry(const std::string& name, const std::string& mail,
+                     const std::filesystem::path& keyFile);
   // Re-adds the entry at index with new texts (the key file is read and checked again), keeps
   // its last use, and puts it back at its place.
   AddResult ChangeEntry(int index, const std::string& name, const std::string& mail,
@@ -231,8 +235,8 @@ class CKeyManager {
 
   // ---- Reading list files without opening a folder
   // error, when given, receives the errno value of kListUnreadable (0 otherwise).
-  static ListLoadResult LoadListFile(const std::filesystem::path& file, std::vector<UserData>& table,
-                                     int* error = nullptr);
+  static ListLoadResult LoadListFile(const std::filesystem::path& file,
+                                     std::vector<UserData>& table, int* error = nullptr);
   // Writes a table (a table without entries deletes the file). True on success.
   static bool SaveListFile(const std::filesystem::path& file, const std::vector<UserData>& table);
 

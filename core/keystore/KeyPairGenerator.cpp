@@ -3,13 +3,13 @@
 #include <cstring>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/CryptoReport.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
 #include "platform/PathQueries.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

@@ -19,9 +19,9 @@ class CKeyPairGenerator {
  public:
   enum Result {
     kGenerated = 1,
-    kNameTooLong = 0,           // longer than 60 bytes
-    kForbiddenCharacter = -1,   // one of \ / : * ? " < > | (or a control character), or empty
-    kWriteFailed = -2,          // the key files could not be written (reported)
+    kNameTooLong = 0,          // longer than 60 bytes
+    kForbiddenCharacter = -1,  // one of \ / : * ? " < > | (or a control character), or empty
+    kWriteFailed = -2,         // the key files could not be written (reported)
   };
 
   static constexpr size_t kMaxNameBytes = 60;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "texts/Catalogue.h"
-#include "settings/SettingsStore.h"
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/keystore/KeyFileLayout.h"
@@ -15,6 +13,8 @@
 #include "platform/AppFolder.h"
 #include "platform/LittleEndian.h"
 #include "platform/PathQueries.h"
+#include "settings/SettingsStore.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -47,7 +47,8 @@ fs::path CKeyPairSelector::MatchingPublicKey(const fs::path& privateKey) {
   const std::string name = privateKey.filename().string();
   const std::string ending = keyfile::kPrivateKeyNameSuffix;
   if (!EndsWithNoCase(name, ending)) return fs::path();
-  return privateKey.parent_path() / (name.substr(0, name.size() - ending.size()) + keyfile::kPublicKeyExtension);
+  return privateKey.parent_path() /
+         (name.substr(0, name.size() - ending.size()) + keyfile::kPublicKeyExtension);
 }
 
 bool CKeyPairSelector::KeyPairFilesMatch(const fs::path& publicKey, const fs::path& privateKey) {
@@ -55,7 +56,8 @@ bool CKeyPairSelector::KeyPairFilesMatch(const fs::path& publicKey, const fs::pa
   SecureBuffer privateBlob;
   if (ReadKeyFileBlob(publicKey, publicBlob) != KeyFileRead::Ok) return false;
   if (ReadKeyFileBlob(privateKey, privateBlob) != KeyFileRead::Ok) return false;
-  if (publicBlob.size() < keyblob::kHeaderSize || privateBlob.size() < keyblob::kHeaderSize) return false;
+  if (publicBlob.size() < keyblob::kHeaderSize || privateBlob.size() < keyblob::kHeaderSize)
+    return false;
   if (publicBlob[keyblob::kTypeOffset] != keyblob::kPublicKeyBlobType ||
       privateBlob[keyblob::kTypeOffset] != keyblob::kPrivateKeyBlobType) {
     return false;
@@ -140,7 +142,8 @@ CKeyPairSelector::Result CKeyPairSelector::SelectFiles(const fs::path& privateKe
     if (ownerPage_) owner = ownerPage_(keys_.KeyName());
     if (!owner) owner = OwnerData();
     keyListFolderCreated_ = true;
-    if (!CKeySetCreator::SetUpKeyListFolder(keys_, ui_, owner->name, owner->mail)) result = kKeyListFailed;
+    if (!CKeySetCreator::SetUpKeyListFolder(keys_, ui_, owner->name, owner->mail))
+      result = kKeyListFailed;
   } else {
     keys_.SelectKeyFolder(keys_.KeyName());
   }

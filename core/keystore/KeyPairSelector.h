@@ -54,7 +54,8 @@ class CKeyPairSelector {
 
   // True when both files can be read and hold the two halves of one RSA key (same bit length,
   // exponent and modulus; the private blob's numbers belong together).
-  static bool KeyPairFilesMatch(const std::filesystem::path& publicKey, const std::filesystem::path& privateKey);
+  static bool KeyPairFilesMatch(const std::filesystem::path& publicKey,
+                                const std::filesystem::path& privateKey);
 
   // The whole command: the private-key choice (starting in the application folder), the
   // public-key choice when needed, and the switch.

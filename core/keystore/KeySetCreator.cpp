@@ -3,8 +3,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "texts/Catalogue.h"
-#include "settings/SettingsStore.h"
 #include "core/keystore/FixedText.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "core/keystore/KeyFileLayout.h"
@@ -16,6 +14,8 @@
 #include "core/keystore/UserData.h"
 #include "platform/AppFolder.h"
 #include "platform/PathQueries.h"
+#include "settings/SettingsStore.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -47,7 +47,8 @@ void RemoveFileQuietly(const fs::path& file) {
 // and get their write permission back first, as a folder walk does not need it).
 void RemoveFolderQuietly(const fs::path& folder) {
   std::error_code ec;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
     ClearReadOnly(it->path());
   }
   fs::remove_all(folder, ec);
@@ -59,7 +60,8 @@ CKeySetCreator::CKeySetCreator(CKeyManager& keys, SettingsStore& settings, IUser
     : keys_(keys), settings_(settings), ui_(ui) {}
 
 CKeySetCreator::NameCheck CKeySetCreator::CheckKeyName(IUserInterface& ui, const std::string& name,
-                                                       const fs::path& appFolder, const fs::path& rootFolder) {
+                                                       const fs::path& appFolder,
+                                                       const fs::path& rootFolder) {
   if (name.empty() || name[0] == ' ') {
     ui.Warn(Tr(TextId::KeyNameEmpty));
     return kNameEmpty;
@@ -69,7 +71,8 @@ CKeySetCreator::NameCheck CKeySetCreator::CheckKeyName(IUserInterface& ui, const
     return kNameTooLong;
   }
   for (const char c : name) {
-    if (std::strchr(kWizardForbidden, c) != nullptr || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+    if (std::strchr(kWizardForbidden, c) != nullptr || static_cast<unsigned char>(c) < 0x20 ||
+        c == 0x7F) {
       ui.Warn(Tr(TextId::KeyNameBadCharacter));
       return kNameBadCharacter;
     }
@@ -98,7 +101,8 @@ CKeySetCreator::NameCheck CKeySetCreator::CheckKeyName(IUserInterface& ui, const
 
 fs::path CKeySetCreator::RootFolderFor(const fs::path& folder) {
   const fs::path trimmed = WithoutTrailingSeparator(folder);
-  if (StartsWithNoCase(trimmed.filename().string(), keyfile::kKeyListFolderPrefix)) return trimmed.parent_path();
+  if (StartsWithNoCase(trimmed.filename().string(), keyfile::kKeyListFolderPrefix))
+    return trimmed.parent_path();
   return trimmed;
 }
 
@@ -125,8 +129,9 @@ CKeySetCreator::ExistingKeySets CKeySetCreator::FindExistingKeySets(const fs::pa
   return result;
 }
 
-bool CKeySetCreator::SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, const std::string& owner,
-                                        const std::string& mail, fs::path* selfAuthKey) {
+bool CKeySetCreator::SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui,
+                                        const std::string& owner, const std::string& mail,
+                                        fs::path* selfAuthKey) {
   const fs::path folder = keys.KeyListFolder();
   std::error_code ec;
   if (folder.empty() || (!fs::create_directories(folder, ec) && !IsFolder(folder))) {
@@ -136,7 +141,8 @@ bool CKeySetCreator::SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, c
   keys.OpenFolder(folder);
   keys.SetOwner(owner, mail);
   if (keys.WritePersonalData() != 1) {
-    ui.Error(TrFormat(TextId::CannotCreateFile, (folder / keyfile::kPersonalInfoFile).string().c_str()));
+    ui.Error(
+        TrFormat(TextId::CannotCreateFile, (folder / keyfile::kPersonalInfoFile).string().c_str()));
     return false;
   }
 
@@ -162,7 +168,8 @@ bool CKeySetCreator::SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, c
       return false;
   }
   if (keys.SaveTables() != 0) {
-    ui.Error(TrFormat(TextId::CannotWriteFile, (folder / keyfile::kMemberListFile).string().c_str()));
+    ui.Error(
+        TrFormat(TextId::CannotWriteFile, (folder / keyfile::kMemberListFile).string().c_str()));
     return false;
   }
   if (selfAuthKey) *selfAuthKey = folder / made.filename();
@@ -172,7 +179,8 @@ bool CKeySetCreator::SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, c
 CKeySetCreator::Result CKeySetCreator::Create(const Request& request) {
   Result result;
   const fs::path appFolder = keys_.ApplicationFolder();
-  fs::path root = request.rootFolder.empty() ? keys_.KeyPairRoot() : RootFolderFor(request.rootFolder);
+  fs::path root =
+      request.rootFolder.empty() ? keys_.KeyPairRoot() : RootFolderFor(request.rootFolder);
   std::error_code ec;
   if (!root.empty()) root = fs::absolute(root, ec).lexically_normal();
   root = WithoutTrailingSeparator(root);

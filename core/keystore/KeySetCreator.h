@@ -49,10 +49,10 @@ class CKeySetCreator {
 
   enum Status {
     kCreated = 0,
-    kNameRefused,      // the name check refused the name (its message was shown)
-    kGenerateFailed,   // the key pair could not be made or written (reported)
-    kKeyListFailed,    // the key list folder or the self auth key could not be set up
-    kSettingsFailed,   // the key set is complete and selected, but "Values.dat" was not written
+    kNameRefused,     // the name check refused the name (its message was shown)
+    kGenerateFailed,  // the key pair could not be made or written (reported)
+    kKeyListFailed,   // the key list folder or the self auth key could not be set up
+    kSettingsFailed,  // the key set is complete and selected, but "Values.dat" was not written
   };
 
   struct Result {
@@ -111,7 +111,8 @@ class CKeySetCreator {
   // the folder, registers it as SelfEntryName and saves the lists. False after a
   // report. selfAuthKey receives the registered self auth key.
   static bool SetUpKeyListFolder(CKeyManager& keys, IUserInterface& ui, const std::string& owner,
-                                 const std::string& mail, std::filesystem::path* selfAuthKey = nullptr);
+                                 const std::string& mail,
+                                 std::filesystem::path* selfAuthKey = nullptr);
 
  private:
   CKeyManager& keys_;

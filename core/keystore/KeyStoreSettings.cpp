@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "settings/KeyPaths.h"
 #include "core/keystore/KeyFileNames.h"
 #include "core/keystore/KeyManager.h"
+#include "settings/KeyPaths.h"
 
 namespace sorvane {
 

@@ -16,13 +16,15 @@ class CKeyManager;
 
 // Points keys at the key pair the settings select: application folder, key-pair root and own
 // key files. No folder is opened or created.
-void ConfigureKeyStore(CKeyManager& keys, const Settings& settings, const std::filesystem::path& appFolder);
+void ConfigureKeyStore(CKeyManager& keys, const Settings& settings,
+                       const std::filesystem::path& appFolder);
 
 // Writes the selection of the key pair publicKey / privateKey (two files of one folder) into
 // settings: "KeyPairRoot" (empty when the folder is the application folder), "PublicKeyName",
 // "PrivateKeyName" and "MemberFileName" ("member_" + key name + ".dat").
 void StoreKeyPairSelection(Settings& settings, const std::filesystem::path& appFolder,
-                           const std::filesystem::path& publicKey, const std::filesystem::path& privateKey);
+                           const std::filesystem::path& publicKey,
+                           const std::filesystem::path& privateKey);
 
 // "member_" + keyName + ".dat".
 std::string MemberFileNameFor(const std::string& keyName);

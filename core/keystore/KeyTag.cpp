@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/keystore/FixedValues.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/StreamCipher.h"
+#include "core/keystore/FixedValues.h"
 
 namespace sorvane {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "texts/Catalogue.h"
 #include "core/keystore/KeyManager.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 

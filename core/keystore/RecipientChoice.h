@@ -1,8 +1,8 @@
 #pragma once
 // CRecipientChoice: the recipients of one encryption (RecipientCandidates and RecipientsChosen,
-// buttons KeyListSelAddButton and KeyListSelRemoveButton). The candidates are the entries of the member table of the open
-// list folder (auth keys); the chosen entries' key files go to the encryption, which stamps
-// their entries as used once it has produced a container.
+// buttons KeyListSelAddButton and KeyListSelRemoveButton). The candidates are the entries of the
+// member table of the open list folder (auth keys); the chosen entries' key files go to the
+// encryption, which stamps their entries as used once it has produced a container.
 
 #include <filesystem>
 #include <vector>
@@ -23,7 +23,8 @@ class CRecipientChoice {
   // Indexes of the member table not chosen yet, in table order.
   std::vector<int> Candidates() const;
   const std::vector<int>& Chosen() const { return chosen_; }
-  // KeyListSelAddButton / KeyListSelRemoveButton; false when the index is no candidate (or not chosen).
+  // KeyListSelAddButton / KeyListSelRemoveButton; false when the index is no candidate (or not
+  // chosen).
   bool Add(int memberIndex);
   bool Remove(int memberIndex);
 

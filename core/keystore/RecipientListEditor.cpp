@@ -4,7 +4,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "texts/Catalogue.h"
 #include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/FixedText.h"
@@ -12,6 +11,7 @@
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyFiles.h"
 #include "core/keystore/KeyManager.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -39,7 +39,8 @@ bool SameFolder(const fs::path& a, const fs::path& b) { return Canonical(a) == C
 
 // Characters a list folder's name may not hold (kept portable for removable media).
 bool IsUsableFolderName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name[0] == '.' || name.size() > 255) return false;
+  if (name.empty() || name == "." || name == ".." || name[0] == '.' || name.size() > 255)
+    return false;
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 0x20) return false;
     if (std::string("/\\:*?\"<>|").find(c) != std::string::npos) return false;
@@ -77,7 +78,8 @@ class OpenFolderKeeper {
 
 }  // namespace
 
-CRecipientListEditor::CRecipientListEditor(CKeyManager& keys, IUserInterface& ui) : keys_(keys), ui_(ui) {}
+CRecipientListEditor::CRecipientListEditor(CKeyManager& keys, IUserInterface& ui)
+    : keys_(keys), ui_(ui) {}
 
 bool CRecipientListEditor::ListsUnreadable() {
   const std::optional<CKeyManager::UnreadableList> list = keys_.FirstUnreadableList();
@@ -100,7 +102,8 @@ bool CRecipientListEditor::CheckKeyPair() {
 }
 
 bool CRecipientListEditor::IsAllowedListFolder(const fs::path& folder) const {
-  return IsBelow(folder, keys_.ApplicationFolder(), false) || IsBelow(folder, keys_.KeyListFolder(), true);
+  return IsBelow(folder, keys_.ApplicationFolder(), false) ||
+         IsBelow(folder, keys_.KeyListFolder(), true);
 }
 
 bool CRecipientListEditor::CheckForm(const EntryForm& form, const fs::path& keyFile, bool authKey) {
@@ -112,7 +115,8 @@ bool CRecipientListEditor::CheckForm(const EntryForm& form, const fs::path& keyF
     ui_.Warn(Tr(TextId::EntryNeedsMail));
     return false;
   }
-  if (Cp932Length(form.name) > UserData::kMaxNameBytes || Cp932Length(form.mail) > UserData::kMaxMailBytes ||
+  if (Cp932Length(form.name) > UserData::kMaxNameBytes ||
+      Cp932Length(form.mail) > UserData::kMaxMailBytes ||
       Cp932Length(keyFile.filename().string()) > UserData::kMaxKeyFileNameBytes) {
     ui_.Warn(Tr(TextId::EntryTextTooLong));
     return false;
@@ -135,8 +139,8 @@ bool CRecipientListEditor::CheckForm(const EntryForm& form, const fs::path& keyF
   return true;
 }
 
-std::optional<CRecipientListEditor::EntryForm> CRecipientListEditor::AskEntry(const EntryRequest& request,
-                                                                              bool authKey) {
+std::optional<CRecipientListEditor::EntryForm> CRecipientListEditor::AskEntry(
+    const EntryRequest& request, bool authKey) {
   if (!entryDialog_) return std::nullopt;
   EntryRequest shown = request;
   for (;;) {
@@ -163,14 +167,16 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
     ui_.Error(TrFormat(TextId::NotUsableKeyFile, keyFile.filename().string().c_str()));
     return kNotUsable;
   }
-  if (keys_.HasOwnPublicKey() && (keyFile.string() == keys_.PublicKeyPath().string() ||
-                                  keyFile.lexically_normal() == keys_.PublicKeyPath().lexically_normal())) {
+  if (keys_.HasOwnPublicKey() &&
+      (keyFile.string() == keys_.PublicKeyPath().string() ||
+       keyFile.lexically_normal() == keys_.PublicKeyPath().lexically_normal())) {
     ui_.Error(Tr(TextId::CannotRegisterOwnKey));
     return kOwnPublicKey;
   }
   const CKeyManager::Registration registration = keys_.IsRegistered(keyFile);
   if (registration.found) {
-    ui_.Warn(TrFormat(registration.authKey ? TextId::AlreadyRegisteredAuthKey : TextId::AlreadyRegisteredPublicKey,
+    ui_.Warn(TrFormat(registration.authKey ? TextId::AlreadyRegisteredAuthKey
+                                           : TextId::AlreadyRegisteredPublicKey,
                       registration.name.c_str()));
     return kAlreadyRegistered;
   }
@@ -202,7 +208,8 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
   } else {
     EntryRequest request;
     request.keyFile = keyFile;
-    request.initial.folder = keys_.ListFolder().empty() ? keys_.KeyListFolder() : keys_.ListFolder();
+    request.initial.folder =
+        keys_.ListFolder().empty() ? keys_.KeyListFolder() : keys_.ListFolder();
     const std::optional<EntryForm> asked = AskEntry(request, authKey);
     if (!asked) return kCancelled;
     answer = *asked;
@@ -238,7 +245,8 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
 int CRecipientListEditor::RegisterUnregisteredKeys() {
   const std::vector<std::string> files = keys_.UnregisteredKeyFiles();
   if (files.empty()) return 0;
-  if (!ui_.AskYesNo(TrFormat(TextId::UnregisteredKeysFound, static_cast<int>(files.size())))) return 0;
+  if (!ui_.AskYesNo(TrFormat(TextId::UnregisteredKeysFound, static_cast<int>(files.size()))))
+    return 0;
   const fs::path folder = keys_.ListFolder();
   int added = 0;
   for (const std::string& name : files) {
@@ -256,9 +264,9 @@ int CRecipientListEditor::RegisterUnregisteredKeys() {
     OpenFolderKeeper keeper(keys_);
     keys_.OpenFolder(form->folder);
     if (ListsUnreadable()) continue;
-    const CKeyManager::AddResult result = SameFolder(form->folder, folder)
-                                              ? keys_.AddEntry(form->name, form->mail, fs::path(name))
-                                              : keys_.AddEntry(form->name, form->mail, keyFile);
+    const CKeyManager::AddResult result =
+        SameFolder(form->folder, folder) ? keys_.AddEntry(form->name, form->mail, fs::path(name))
+                                         : keys_.AddEntry(form->name, form->mail, keyFile);
     switch (result) {
       case CKeyManager::kAddDone:
         if (SaveLists()) ++added;
@@ -289,8 +297,9 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
     return 0;
   }
   if (ListsUnreadable()) return 0;
-  const std::vector<std::string> buttons = {Tr(TextId::DeleteEntryYesButton), Tr(TextId::DeleteEntryNoButton),
-                                            Tr(TextId::DeleteEntryAbortButton), Tr(TextId::DeleteEntryAllButton)};
+  const std::vector<std::string> buttons = {
+      Tr(TextId::DeleteEntryYesButton), Tr(TextId::DeleteEntryNoButton),
+      Tr(TextId::DeleteEntryAbortButton), Tr(TextId::DeleteEntryAllButton)};
   bool all = false;
   int deleted = 0;
   for (const std::string& fileName : names) {
@@ -310,13 +319,15 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
         answer = ui_.AskChoice(Tr(TextId::KeyChainListTitle), question, buttons);
       }
       if (answer == kDeleteNo) continue;
-      if (answer != kDeleteYes && answer != kDeleteAll) break;  // DeleteEntryAbortButton or dismissed
+      if (answer != kDeleteYes && answer != kDeleteAll)
+        break;  // DeleteEntryAbortButton or dismissed
       all = answer == kDeleteAll;
     }
     const fs::path keyFile = keys_.GetKeyFilePath(index);
     const CKeyManager::RemoveResult result = keys_.RemoveEntry(index, true);
     const bool saved = SaveLists();
-    if (result == CKeyManager::kRemovedWipeFailed) ui_.Error(TrFormat(TextId::WipeFailed, keyFile.string().c_str()));
+    if (result == CKeyManager::kRemovedWipeFailed)
+      ui_.Error(TrFormat(TextId::WipeFailed, keyFile.string().c_str()));
     if (!saved) break;
     ++deleted;
   }
@@ -343,7 +354,8 @@ bool CRecipientListEditor::ChangeEntry(int index) {
   return ChangeEntry(index, form->name, form->mail);
 }
 
-bool CRecipientListEditor::ChangeEntry(int index, const std::string& name, const std::string& mail) {
+bool CRecipientListEditor::ChangeEntry(int index, const std::string& name,
+                                       const std::string& mail) {
   if (index < 0 || index >= keys_.Count()) {
     ui_.Warn(Tr(TextId::SelectEntryToChange));
     return false;
@@ -392,8 +404,8 @@ bool CRecipientListEditor::DeleteFolder(const fs::path& folder) {
   std::vector<fs::path> files;
   std::vector<fs::path> folders{folder};
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code typeError;
     if (it->is_symlink(typeError)) continue;
     if (it->is_directory(typeError)) folders.push_back(it->path());
@@ -417,7 +429,8 @@ bool CRecipientListEditor::DeleteFolder(const fs::path& folder) {
       }
     }
   }
-  if (!ui_.AskYesNo(TrFormat(TextId::ConfirmDeleteFolder, folder.filename().string().c_str()))) return false;
+  if (!ui_.AskYesNo(TrFormat(TextId::ConfirmDeleteFolder, folder.filename().string().c_str())))
+    return false;
 
   for (const fs::path& file : files) {
     if (!WipeFile(file)) ui_.Error(TrFormat(TextId::WipeFailed, file.string().c_str()));
@@ -428,8 +441,8 @@ bool CRecipientListEditor::DeleteFolder(const fs::path& folder) {
   return !ec;
 }
 
-int CRecipientListEditor::MoveEntries(const std::vector<std::string>& keyFileNames, const fs::path& source,
-                                      const fs::path& target) {
+int CRecipientListEditor::MoveEntries(const std::vector<std::string>& keyFileNames,
+                                      const fs::path& source, const fs::path& target) {
   if (!IsAllowedListFolder(target)) {
     ui_.Warn(Tr(TextId::FolderMustBeBelowApp));
     return 0;

@@ -58,10 +58,11 @@ class CRecipientListEditor {
   // SelectedKeyPairDamaged unless the selected key pair is usable.
   bool CheckKeyPair();
 
-  // Registers a key file the user chose (KeyChainListRegisterButton) or dropped on the main window. With form,
-  // the entry dialog is not shown and the form is used as its answer. The key file is moved
-  // into the destination folder. The open folder of the key store is open again afterwards.
-  RegisterResult RegisterKeyFile(const std::filesystem::path& keyFile, const EntryForm* form = nullptr);
+  // Registers a key file the user chose (KeyChainListRegisterButton) or dropped on the main window.
+  // With form, the entry dialog is not shown and the form is used as its answer. The key file is
+  // moved into the destination folder. The open folder of the key store is open again afterwards.
+  RegisterResult RegisterKeyFile(const std::filesystem::path& keyFile,
+                                 const EntryForm* form = nullptr);
 
   // After a list folder was opened: offers the key files no entry names and, on yes, asks for
   // each through the entry dialog and adds it. Returns the number of entries added.
@@ -85,7 +86,8 @@ class CRecipientListEditor {
   bool DeleteFolder(const std::filesystem::path& folder);
 
   // Moves the entries whose key files are named keyFileNames from the list folder source to
-  // the list folder target (KeyChainListCutButton, then KeyChainListPasteButton). Returns the number moved.
+  // the list folder target (KeyChainListCutButton, then KeyChainListPasteButton). Returns the
+  // number moved.
   int MoveEntries(const std::vector<std::string>& keyFileNames, const std::filesystem::path& source,
                   const std::filesystem::path& target);
 

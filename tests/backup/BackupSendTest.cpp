@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/KeyBackup.h"
 #include "backup/KeyHalves.h"
@@ -23,29 +22,28 @@
 #include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::RecordedMailArgs;
-using test::ValuesAfter;
-using test::WriteMailRecorder;
 using test::kTestInstallationId;
 using test::kTestMailbox;
 using test::ReadAll;
+using test::RecordedMailArgs;
 using test::RecordingUserInterface;
 using test::TempDir;
+using test::ValuesAfter;
 using test::WriteAll;
+using test::WriteMailRecorder;
 
 // The test-only maker key pair of the key store tests.
 fs::path KeystoreData() { return fs::path(SORVANE_TESTS_ROOT) / "core" / "keystore" / "data"; }
 
-const fs::path kTestMakerPublic =
-    KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpub";
-const fs::path kTestMakerPrivate =
-    KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpri";
+const fs::path kTestMakerPublic = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpub";
+const fs::path kTestMakerPrivate = KeystoreData() / "test_only_maker_key_DO_NOT_SHIP.vpri";
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -91,7 +89,8 @@ std::vector<uint8_t> DraftAttachment(const fs::path& draft, std::string* fileNam
   if (start == std::string::npos) return {};
   start += skip;
   const size_t end = text.find("--", start);
-  return DecodeBase64(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  return DecodeBase64(
+      text.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 class BackupSendTest : public ::testing::Test {
@@ -185,10 +184,12 @@ TEST_F(BackupSendTest, MailProgramGetsTheEncryptedHalfWhichStaysUntilTheOutboxIs
   // and one attachment, the container in the first send folder of the outbox.
   const std::vector<std::string> args = RecordedArgs();
   const fs::path container = OutboxSlot(1) / (MakerHalfName() + ".zqf");
-  EXPECT_EQ(ValuesAfter(args, "--subject"), std::vector<std::string>{"鍵のバックアップを送信します"});
-  EXPECT_EQ(ValuesAfter(args, "--body"),
-            std::vector<std::string>{std::string("バックアップ用の半鍵を送信します。\nインストールID: ") +
-                                     kTestInstallationId});
+  EXPECT_EQ(ValuesAfter(args, "--subject"),
+            std::vector<std::string>{"鍵のバックアップを送信します"});
+  EXPECT_EQ(
+      ValuesAfter(args, "--body"),
+      std::vector<std::string>{std::string("バックアップ用の半鍵を送信します。\nインストールID: ") +
+                               kTestInstallationId});
   EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{container.string()});
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args.back(), kTestMailbox);
@@ -203,14 +204,16 @@ TEST_F(BackupSendTest, MailProgramGetsTheEncryptedHalfWhichStaysUntilTheOutboxIs
   EXPECT_EQ(ui_.MessageTexts().back(), TrFormat(TextId::KeyBackupContainerKept, container.c_str()));
 
   // What the maker receives, decrypted, and the user's half give back the private key.
-  const std::vector<uint8_t> makerHalf = OpenAsMaker(captured_ / container.filename(), MakerHalfName());
+  const std::vector<uint8_t> makerHalf =
+      OpenAsMaker(captured_ / container.filename(), MakerHalfName());
   ASSERT_FALSE(makerHalf.empty());
   WriteAll(work_ / "received_qm.vbky", makerHalf);
   CBigNum userPoint;
   ASSERT_TRUE(UserEvaluationPoint(kTestInstallationId, userPoint));
   const CKeySplitter splitter(MakerEvaluationPoint(), userPoint);
-  const RecoverResult recovered = RecoverPrivateKeyFile(
-      work_ / "received_qm.vbky", backup.Paths().userHalf, splitter, work_ / "back.vpri", ownKey_.size());
+  const RecoverResult recovered =
+      RecoverPrivateKeyFile(work_ / "received_qm.vbky", backup.Paths().userHalf, splitter,
+                            work_ / "back.vpri", ownKey_.size());
   ASSERT_EQ(recovered.status, RecoverStatus::Ok);
   EXPECT_EQ(ReadAll(work_ / "back.vpri"), ownKey_);
 
@@ -219,12 +222,15 @@ TEST_F(BackupSendTest, MailProgramGetsTheEncryptedHalfWhichStaysUntilTheOutboxIs
   ui_.yesNoAnswers = {true};
   const std::vector<uint8_t> userHalf = ReadAll(backup.Paths().userHalf);
   ASSERT_EQ(backup.RequestRepair(), RepairRequestOutcome::Sent);
-  const fs::path repairContainer = OutboxSlot(2) / (std::string(kTestInstallationId) + "_user.vbky.zqf");
+  const fs::path repairContainer =
+      OutboxSlot(2) / (std::string(kTestInstallationId) + "_user.vbky.zqf");
   EXPECT_EQ(ValuesAfter(RecordedArgs(), "--subject"), std::vector<std::string>{"鍵の修復依頼です"});
-  EXPECT_EQ(ValuesAfter(RecordedArgs(), "--attach"), std::vector<std::string>{repairContainer.string()});
+  EXPECT_EQ(ValuesAfter(RecordedArgs(), "--attach"),
+            std::vector<std::string>{repairContainer.string()});
   EXPECT_EQ(ReadAll(backup.Paths().userHalf), userHalf);
   EXPECT_TRUE(Exists(container));
-  EXPECT_EQ(OpenAsMaker(repairContainer, std::string(kTestInstallationId) + "_user.vbky"), userHalf);
+  EXPECT_EQ(OpenAsMaker(repairContainer, std::string(kTestInstallationId) + "_user.vbky"),
+            userHalf);
 
   // Clearing the outbox wipes both containers and their folders.
   std::vector<fs::path> failed;
@@ -263,7 +269,8 @@ TEST_F(BackupSendTest, FailedMailKeepsTheHalfAndLeavesNoContainer) {
   handOff_.mail.draftFolder = work_ / "not-a-folder" / "drafts";  // the draft cannot be written
   CKeyBackup failing = Make();
 
-  EXPECT_EQ(failing.SendHalf(failing.Paths().makerHalf, HalfKeyKind::Backup), SendOutcome::MailFailed);
+  EXPECT_EQ(failing.SendHalf(failing.Paths().makerHalf, HalfKeyKind::Backup),
+            SendOutcome::MailFailed);
   EXPECT_EQ(ReadAll(failing.Paths().makerHalf), half);
   EXPECT_FALSE(Exists(OutboxSlot(1)));
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::MailNotSent)));
@@ -280,7 +287,8 @@ TEST_F(BackupSendTest, WithoutOwnKeyPairNothingIsEncryptedOrMailed) {
   handOff_.ownPublicKey = work_ / "missing.vpub";
   CKeyBackup noKeys = Make();
 
-  EXPECT_EQ(noKeys.SendHalf(noKeys.Paths().makerHalf, HalfKeyKind::Backup), SendOutcome::EncryptFailed);
+  EXPECT_EQ(noKeys.SendHalf(noKeys.Paths().makerHalf, HalfKeyKind::Backup),
+            SendOutcome::EncryptFailed);
   EXPECT_EQ(ReadAll(noKeys.Paths().makerHalf), half);
   EXPECT_FALSE(Exists(recorded_));
   EXPECT_FALSE(Exists(BackupOutboxFolder(app_.path())));
@@ -288,7 +296,8 @@ TEST_F(BackupSendTest, WithoutOwnKeyPairNothingIsEncryptedOrMailed) {
 }
 
 TEST_F(BackupSendTest, AttachmentThatVanishedFailsTheHandOff) {
-  BackupMail mail = HalfKeyMail(HalfKeyKind::Backup, work_ / "gone.zqf", kTestMailbox, kTestInstallationId);
+  BackupMail mail =
+      HalfKeyMail(HalfKeyKind::Backup, work_ / "gone.zqf", kTestMailbox, kTestInstallationId);
   EXPECT_EQ(HandOverBackupMail(ui_, handOff_.mail, mail), MailHandOff::Failed);
   EXPECT_FALSE(Exists(recorded_));
   EXPECT_EQ(ui_.MessageTexts().back(),

@@ -1,13 +1,12 @@
-#include "backup/HalfKeyFile.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
+#include "backup/HalfKeyFile.h"
 #include "platform/LittleEndian.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

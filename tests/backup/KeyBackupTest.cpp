@@ -1,18 +1,17 @@
-#include "backup/KeyBackup.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "backup/EvaluationPoints.h"
 #include "backup/HalfKeyFile.h"
+#include "backup/KeyBackup.h"
 #include "backup/KeyHalves.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -182,8 +181,8 @@ TEST_F(KeyBackupTest, ContainerStaysWhileAMailProgramHoldsIt) {
     EXPECT_EQ(std::filesystem::exists(half), kind == HalfKeyKind::Repair);
     EXPECT_EQ(taking.KeptContainer(), WithZqf(half));
     EXPECT_TRUE(std::filesystem::exists(WithZqf(half)));
-    EXPECT_EQ(ui_.MessageTexts(),
-              std::vector<std::string>{TrFormat(TextId::KeyBackupContainerKept, WithZqf(half).c_str())});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{TrFormat(TextId::KeyBackupContainerKept,
+                                                                    WithZqf(half).c_str())});
     std::filesystem::remove(half);
     std::filesystem::remove(WithZqf(half));
   }
@@ -215,8 +214,9 @@ TEST_F(KeyBackupTest, DecliningTheOverwriteLeavesBothPathsUntouched) {
   ui_.yesNoAnswers = {false};
   EXPECT_EQ(backup.CreateBackup(), CreateBackupOutcome::OverwriteDeclined);
   EXPECT_EQ(ui_.questions, std::vector<std::string>{Tr(TextId::AskOverwriteKeyBackup)});
-  EXPECT_EQ(Tr(TextId::AskOverwriteKeyBackup),
-            std::string("鍵のバックアップが既に存在します。鍵のバックアップファイルを上書きしますか？"));
+  EXPECT_EQ(
+      Tr(TextId::AskOverwriteKeyBackup),
+      std::string("鍵のバックアップが既に存在します。鍵のバックアップファイルを上書きしますか？"));
   EXPECT_TRUE(StateOf(paths.userHalf) == user);
   EXPECT_FALSE(std::filesystem::exists(paths.makerHalf));
   EXPECT_TRUE(ops_.calls.empty());
@@ -328,7 +328,8 @@ TEST_F(KeyBackupTest, RepairRequestRefusalsAndDecline) {
   const HalfKeyPaths paths = backup.Paths();
   // No user's half.
   EXPECT_EQ(backup.RequestRepair(), RepairRequestOutcome::HalfMissing);
-  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"秘密分散された自己鍵が所定の位置にありません"});
+  EXPECT_EQ(ui_.MessageTexts(),
+            std::vector<std::string>{"秘密分散された自己鍵が所定の位置にありません"});
 
   // A damaged user's half: said so, nothing asked or sent.
   WriteAll(paths.userHalf, {200, 0, 0, 0, 0, 0, 0, 0, 1, 2});

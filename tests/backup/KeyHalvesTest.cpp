@@ -1,5 +1,3 @@
-#include "backup/KeyHalves.h"
-
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/sha.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "backup/EvaluationPoints.h"
+#include "backup/KeyHalves.h"
 #include "platform/LittleEndian.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -58,7 +57,7 @@ TEST(EvaluationPoints, MakerPointIsTheConstant) {
 
 TEST(EvaluationPoints, UserPointIsTheFirst14DigitsOfTheSha1OfTheIdentifier) {
   for (const std::string& id : {std::string(kTestInstallationId), std::string("A"),
-                               std::string("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")}) {
+                                std::string("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")}) {
     uint8_t digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(id.data()), id.size(), digest);
     uint64_t expected = 0;

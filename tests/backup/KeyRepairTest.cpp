@@ -1,14 +1,13 @@
-#include "backup/KeyRepair.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
+#include "backup/KeyRepair.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -35,7 +34,8 @@ class KeyRepairTest : public ::testing::Test {
 
 TEST_F(KeyRepairTest, WindowTexts) {
   EXPECT_EQ(CKeyRepair::Title(), "鍵の修復依頼");
-  EXPECT_EQ(CKeyRepair::Text(), "鍵の修復依頼をして公開鍵と秘密鍵の復元を行いますか(メールソフト起動)？");
+  EXPECT_EQ(CKeyRepair::Text(),
+            "鍵の修復依頼をして公開鍵と秘密鍵の復元を行いますか(メールソフト起動)？");
   EXPECT_EQ(CKeyRepair::Buttons(),
             (std::vector<std::string>{"はい", "いいえ", "メールソフトが起動しない場合"}));
 }
@@ -48,8 +48,7 @@ TEST_F(KeyRepairTest, YesMailsTheKeyFragment) {
   EXPECT_EQ(mails_[0].recipient, kTestMailbox);
   EXPECT_EQ(mails_[0].subject, "[鍵の修復依頼]");
   EXPECT_EQ(mails_[0].body, "鍵の修復依頼です。\n公開鍵と秘密鍵の復元用ファイルを送信します。");
-  EXPECT_EQ(mails_[0].attachments,
-            std::vector<std::filesystem::path>{dir_ / "keyFragment.vbky"});
+  EXPECT_EQ(mails_[0].attachments, std::vector<std::filesystem::path>{dir_ / "keyFragment.vbky"});
   EXPECT_TRUE(ui_.messages.empty());
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "cli/ArgumentParser.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {
@@ -23,8 +23,8 @@ CArgumentParser EncryptLikeParser() {
 TEST(ArgumentParser, RepeatedOptionsKeepEveryValueInOrder) {
   CArgumentParser parser = EncryptLikeParser();
   std::string error;
-  ASSERT_TRUE(parser.Parse({"a.txt", "--to", "bob", "--to=carol", "--self", "--out", "x", "--out", "y", "--",
-                            "--to", "-b.txt"},
+  ASSERT_TRUE(parser.Parse({"a.txt", "--to", "bob", "--to=carol", "--self", "--out", "x", "--out",
+                            "y", "--", "--to", "-b.txt"},
                            error))
       << error;
   EXPECT_EQ(parser.Values("--to"), (Args{"bob", "carol"}));
@@ -50,7 +50,8 @@ TEST(ArgumentParser, ErrorsNameTheArgument) {
   for (const Case& c : cases) {
     CArgumentParser parser = EncryptLikeParser();
     std::string error;
-    const bool parsed = c.optionsOnly ? parser.ParseOptionsOnly(c.args, error) : parser.Parse(c.args, error);
+    const bool parsed =
+        c.optionsOnly ? parser.ParseOptionsOnly(c.args, error) : parser.Parse(c.args, error);
     EXPECT_FALSE(parsed) << c.error;
     EXPECT_EQ(error, c.error);
   }

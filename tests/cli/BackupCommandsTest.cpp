@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/container/DecryptionJob.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
-#include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane {
@@ -28,8 +28,8 @@ using test::Contains;
 using test::Lines;
 using test::ReadAll;
 using test::RecordedMailArgs;
-using test::RunCli;
 using test::RecordingUserInterface;
+using test::RunCli;
 using test::TempDir;
 using test::ValuesAfter;
 using test::WriteAll;
@@ -140,7 +140,8 @@ TEST_F(BackupCommandsTest, CreateSendRepairAndClean) {
   run = Cli({"backup", "send"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> args = MailArgs();
-  EXPECT_EQ(ValuesAfter(args, "--subject"), std::vector<std::string>{"鍵のバックアップを送信します"});
+  EXPECT_EQ(ValuesAfter(args, "--subject"),
+            std::vector<std::string>{"鍵のバックアップを送信します"});
   const std::vector<std::string> bodies = ValuesAfter(args, "--body");
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_TRUE(Contains(bodies[0], "インストールID: " + userHalf.filename().string().substr(0, 32)));
@@ -182,7 +183,8 @@ TEST_F(BackupCommandsTest, CreateSendRepairAndClean) {
   EXPECT_TRUE(Exists(userHalf));
   EXPECT_FALSE(Exists(makerHalf));
   EXPECT_NE(ReadAll(userHalf), userBytes);
-  EXPECT_EQ(ValuesAfter(MailArgs(), "--subject"), std::vector<std::string>{"鍵のバックアップを送信します"});
+  EXPECT_EQ(ValuesAfter(MailArgs(), "--subject"),
+            std::vector<std::string>{"鍵のバックアップを送信します"});
 }
 
 TEST_F(BackupCommandsTest, UnusableMakerKeyOrMissingKeyPairSendsNothing) {

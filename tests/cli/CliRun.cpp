@@ -16,15 +16,16 @@ std::vector<std::string> ChildEnvironment(const CliLaunch& launch) {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
     const std::string name = entry.substr(0, entry.find('='));
-    const bool removed = std::find(launch.removedVariables.begin(), launch.removedVariables.end(), name) !=
-                         launch.removedVariables.end();
+    const bool removed = std::find(launch.removedVariables.begin(), launch.removedVariables.end(),
+                                   name) != launch.removedVariables.end();
     if (!removed && launch.setVariables.count(name) == 0) entries.push_back(entry);
   }
   for (const auto& [name, value] : launch.setVariables) entries.push_back(name + "=" + value);
   return entries;
 }
 
-int StartCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch) {
+int StartCli(const std::vector<std::string>& args, const TempDir& scratch,
+             const CliLaunch& launch) {
   std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -40,8 +41,10 @@ int StartCli(const std::vector<std::string>& args, const TempDir& scratch, const
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, launch.stdinFile.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -66,7 +69,8 @@ CliRun WaitCli(int pid, const TempDir& scratch) {
   return run;
 }
 
-CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch) {
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch,
+              const CliLaunch& launch) {
   return WaitCli(StartCli(args, scratch, launch), scratch);
 }
 
@@ -82,7 +86,9 @@ void ExpectRefusal(const std::vector<std::string>& args, const TempDir& scratch,
   EXPECT_TRUE(run.out.empty()) << shown << "\n" << run.out;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

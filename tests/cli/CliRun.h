@@ -12,7 +12,7 @@
 namespace sorvane::test {
 
 struct CliRun {
-  int exitCode = -1;  // -1 when the program did not end normally
+  int exitCode = -1;      // -1 when the program did not end normally
   int endedBySignal = 0;  // the signal that ended it, 0 when it ended normally
   std::string out;
   std::string err;
@@ -24,10 +24,12 @@ struct CliLaunch {
   std::vector<std::string> removedVariables;
 };
 
-CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch = {});
+CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch,
+              const CliLaunch& launch = {});
 // RunCli in two steps, for tests that act while the program runs: StartCli returns the process
 // id (-1, with a test failure, when the program cannot be started); WaitCli waits for its end.
-int StartCli(const std::vector<std::string>& args, const TempDir& scratch, const CliLaunch& launch = {});
+int StartCli(const std::vector<std::string>& args, const TempDir& scratch,
+             const CliLaunch& launch = {});
 CliRun WaitCli(int pid, const TempDir& scratch);
 
 // The environment of this process with launch's changes, as "NAME=value" strings.

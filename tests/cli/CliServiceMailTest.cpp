@@ -96,7 +96,8 @@ TEST_F(CliFlowsTest, StatusTakesThePasswordFromStandardInputOnly) {
   EXPECT_EQ(RegisteredKey(), ModulusText(keys.publicKey));
 
   // Registered already; a wrong password is reported once, then there is no other to try.
-  run = Cli({"service", "status", "--email", kMail, "--password-stdin", "--key", key}, std::string(kPassword) + "\n");
+  run = Cli({"service", "status", "--email", kMail, "--password-stdin", "--key", key},
+            std::string(kPassword) + "\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(Contains(run.out, "既にこの公開鍵はフェロリンクに登録されています。")) << run.out;
   run = Cli({"service", "status", "--email", kMail, "--password-stdin", "--key", key}, "wrong\n");
@@ -109,7 +110,8 @@ TEST_F(CliFlowsTest, StatusQuestionsAreAnsweredByYesOrNo) {
   const std::string key = keys.publicKey.string();
   const std::string old(256, 'b');
   AddAccount(old, "keyreg");
-  const std::vector<std::string> args{"service", "status", "--email", kMail, "--password-stdin", "--key", key};
+  const std::vector<std::string> args{"service",          "status", "--email", kMail,
+                                      "--password-stdin", "--key",  key};
   const std::string input = std::string(kPassword) + "\n";
 
   CliRun run = Cli(args, input);
@@ -130,7 +132,8 @@ TEST_F(CliFlowsTest, StatusQuestionsAreAnsweredByYesOrNo) {
 TEST_F(CliFlowsTest, RegisterAndFetchKey) {
   AddAccount();
   const KeyPairFiles keys = MakeKeyPairFiles(dir.path(), "hanako");
-  CliRun run = Cli({"service", "register", "--email", kMail, "--password-stdin", "--key", keys.publicKey.string()},
+  CliRun run = Cli({"service", "register", "--email", kMail, "--password-stdin", "--key",
+                    keys.publicKey.string()},
                    std::string(kPassword) + "\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -158,11 +161,16 @@ TEST_F(CliFlowsTest, ServerKeygenNamesTheKeysAfterTheAddress) {
   const fs::path keys = dir / "keys";
   fs::create_directory(keys);
 
-  CliRun run = Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()}, "12345\n");
+  CliRun run =
+      Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()},
+          "12345\n");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Contains(run.err, "パスワード又はメールアドレスが正しく入力されていません。")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "パスワード又はメールアドレスが正しく入力されていません。"))
+      << run.err;
 
-  run = Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()}, "secret1\n");
+  run =
+      Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()},
+          "secret1\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadAll(keys / "taro_yamadaPrivate.vpri"), ReadAll(serverMade.privateKey));
   EXPECT_EQ(ReadAll(keys / "taro_yamada.vpub"), ReadAll(serverMade.publicKey));
@@ -172,19 +180,24 @@ TEST_F(CliFlowsTest, ServerKeygenNamesTheKeysAfterTheAddress) {
   EXPECT_TRUE(Contains(settingsText, "PublicKeyName=taro_yamada.vpub")) << settingsText;
   EXPECT_TRUE(Contains(settingsText, "PrivateKeyName=taro_yamadaPrivate.vpri")) << settingsText;
   const std::vector<uint8_t> personal = ReadAll(keys / "KeyList_taro_yamada" / "personalinfo.dat");
-  EXPECT_TRUE(Contains(std::string(personal.begin(), personal.end()), mail + "\r\n" + mail)) << run.out;
+  EXPECT_TRUE(Contains(std::string(personal.begin(), personal.end()), mail + "\r\n" + mail))
+      << run.out;
   EXPECT_TRUE(fs::exists(keys / "KeyList_taro_yamada" / "taro_yamada))taro_yamada-auth.vpub"));
 
   // Without --key the commands take the selected pair from the settings.
   run = Cli({"service", "page", "d"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Contains(run.out, "d/?pk=" + ModulusText(keys / "taro_yamada.vpub") + "&ma=&nm=")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "d/?pk=" + ModulusText(keys / "taro_yamada.vpub") + "&ma=&nm="))
+      << run.out;
   run = Cli({"--yes", "mail", "key", "--mail-command", recorder.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ValuesAfter(MailArgs(), "--attach"), std::vector<std::string>{(keys / "taro_yamada.vpub").string()});
+  EXPECT_EQ(ValuesAfter(MailArgs(), "--attach"),
+            std::vector<std::string>{(keys / "taro_yamada.vpub").string()});
 
   // A second set-up into the same folder is refused and changes nothing.
-  run = Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()}, "secret1\n");
+  run =
+      Cli({"service", "server-keygen", "--email", mail, "--password-stdin", "--dir", keys.string()},
+          "secret1\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Contains(run.err, "アカウントで作成したファイルが存在します")) << run.err;
   EXPECT_EQ(ReadAll(keys / "taro_yamadaPrivate.vpri"), ReadAll(serverMade.privateKey));
@@ -194,8 +207,9 @@ TEST_F(CliFlowsTest, ServerKeygenMakesAndRegistersAPairWhenTheServiceHasNone) {
   AddAccount();
   const fs::path keys = dir / "keys";
   fs::create_directory(keys);
-  const CliRun run = Cli({"service", "server-keygen", "--email", kMail, "--password-stdin", "--dir", keys.string()},
-                         std::string(kPassword) + "\n");
+  const CliRun run = Cli(
+      {"service", "server-keygen", "--email", kMail, "--password-stdin", "--dir", keys.string()},
+      std::string(kPassword) + "\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "鍵ペアを作り、公開鍵をサービスに登録しました。")) << run.out;
   EXPECT_EQ(fs::file_size(keys / "hanakoPrivate.vpri"), 648u);
@@ -205,24 +219,29 @@ TEST_F(CliFlowsTest, ServerKeygenMakesAndRegistersAPairWhenTheServiceHasNone) {
 
 TEST_F(CliFlowsTest, PageUrlsCarryTheKeyAndTheEncodedAddress) {
   const KeyPairFiles keys = MakeKeyPairFiles(dir.path(), "hanako");
-  const CliRun run = Cli({"service", "page", "m", "--key", keys.publicKey.string(), "--email", kMail, "--name", "Hanako"});
+  const CliRun run = Cli({"service", "page", "m", "--key", keys.publicKey.string(), "--email",
+                          kMail, "--name", "Hanako"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(service.BaseUrl() + "m/?pk=" + ModulusText(keys.publicKey) + "&ma=hanako%40example%2Ejp&nm=", 0), 0u)
+  EXPECT_EQ(run.out.rfind(service.BaseUrl() + "m/?pk=" + ModulusText(keys.publicKey) +
+                              "&ma=hanako%40example%2Ejp&nm=",
+                          0),
+            0u)
       << run.out;
 }
 
 TEST_F(CliFlowsTest, MailKeyAndSixAuthKeysReachTheMailProgram) {
   const KeyPairFiles keys = MakeKeyPairFiles(dir.path(), "hanako");
-  CliRun run = Cli({"mail", "key", "--key", keys.publicKey.string(), "--to", "bob@example.jp", "--mail-command",
-                    recorder.string()});
+  CliRun run = Cli({"mail", "key", "--key", keys.publicKey.string(), "--to", "bob@example.jp",
+                    "--mail-command", recorder.string()});
   EXPECT_EQ(run.exitCode, 2) << "the question needs --yes";
   EXPECT_TRUE(MailArgs().empty());
 
-  run = Cli({"--yes", "mail", "key", "--key", keys.publicKey.string(), "--to", "bob@example.jp", "--mail-command",
-             recorder.string()});
+  run = Cli({"--yes", "mail", "key", "--key", keys.publicKey.string(), "--to", "bob@example.jp",
+             "--mail-command", recorder.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> args = MailArgs();
-  EXPECT_EQ(ValuesAfter(args, "--subject"), std::vector<std::string>{"ZQF-P2P/SORVANE用公開鍵の送信"});
+  EXPECT_EQ(ValuesAfter(args, "--subject"),
+            std::vector<std::string>{"ZQF-P2P/SORVANE用公開鍵の送信"});
   EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{keys.publicKey.string()});
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args.back(), "bob@example.jp");
@@ -243,7 +262,8 @@ TEST_F(CliFlowsTest, MailKeyAndSixAuthKeysReachTheMailProgram) {
   EXPECT_EQ(ValuesAfter(args, "--subject"), std::vector<std::string>{"認証済み公開鍵の送信"});
 
   // An address that the mail program would take for an option is refused.
-  run = Cli({"mail", "auth", files[0], "--to", "--attach=/etc/passwd", "--mail-command", recorder.string()});
+  run = Cli({"mail", "auth", files[0], "--to", "--attach=/etc/passwd", "--mail-command",
+             recorder.string()});
   EXPECT_EQ(run.exitCode, 2);
 }
 
@@ -272,7 +292,8 @@ TEST_F(CliFlowsTest, TransferSendsContainersToTheirHistoryAddressees) {
   EncryptionRequest request;
   request.promptsOn = false;
   request.inputs = {dir / "report.txt"};
-  request.recipients = {RecipientKey::FromFile(alice.publicKey), RecipientKey::FromFile(bob.publicKey)};
+  request.recipients = {RecipientKey::FromFile(alice.publicKey),
+                        RecipientKey::FromFile(bob.publicKey)};
   request.ownPublicKey = alice.publicKey;
   request.ownPrivateKey = alice.privateKey;
   request.ownName = "Alice";
@@ -283,7 +304,8 @@ TEST_F(CliFlowsTest, TransferSendsContainersToTheirHistoryAddressees) {
   const fs::path container = encrypted.files[0].output;
   ASSERT_TRUE(CArchiveHistoryMan::HasHistory(container));
 
-  const std::vector<std::string> keys{"--key", alice.publicKey.string(), "--private-key", alice.privateKey.string(),
+  const std::vector<std::string> keys{"--key",          alice.publicKey.string(),
+                                      "--private-key",  alice.privateKey.string(),
                                       "--mail-command", recorder.string()};
   std::vector<std::string> args{"mail", "transfer", container.string()};
   args.insert(args.end(), keys.begin(), keys.end());
@@ -305,7 +327,9 @@ TEST_F(CliFlowsTest, TransferSendsContainersToTheirHistoryAddressees) {
   args.insert(args.end(), keys.begin(), keys.end());
   run = Cli(args);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Contains(run.err + run.out, "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。"))
+  EXPECT_TRUE(
+      Contains(run.err + run.out,
+               "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。"))
       << run.err;
   EXPECT_TRUE(MailArgs().empty());
 
@@ -319,7 +343,8 @@ TEST_F(CliFlowsTest, TransferSendsContainersToTheirHistoryAddressees) {
   run = Cli(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   mail = MailArgs();
-  EXPECT_EQ(ValuesAfter(mail, "--attach"), std::vector<std::string>{(dir / "other.txt.zqf").string()});
+  EXPECT_EQ(ValuesAfter(mail, "--attach"),
+            std::vector<std::string>{(dir / "other.txt.zqf").string()});
   ASSERT_FALSE(mail.empty());
   EXPECT_EQ(mail.back(), "alice@example.jp");
   EXPECT_EQ(std::count(mail.begin(), mail.end(), std::string("--attach")), 1);

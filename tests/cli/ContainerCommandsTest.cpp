@@ -4,14 +4,13 @@
 // addressee, is refused. Standard input is /dev/null: no terminal.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,9 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // Alice and Bob with authenticated keys registered in each other's lists; Carol with a key set
 // of her own and nothing else.
@@ -46,18 +47,37 @@ class ContainerCommandsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     shared_ = new Shared;
     Shared& s = *shared_;
-    ASSERT_EQ(s.As(s.alice.path(), {"keygen", "alice", "--owner", "Alice Liddell", "--email", "alice@example.org"}).exitCode, 0);
-    ASSERT_EQ(s.As(s.bob.path(), {"keygen", "bob", "--owner", "Bob Marley", "--email", "bob@example.org"}).exitCode, 0);
-    ASSERT_EQ(s.As(s.carol.path(), {"keygen", "carol", "--owner", "Carol", "--email", "carol@example.org"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.alice.path(),
+                   {"keygen", "alice", "--owner", "Alice Liddell", "--email", "alice@example.org"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        s.As(s.bob.path(), {"keygen", "bob", "--owner", "Bob Marley", "--email", "bob@example.org"})
+            .exitCode,
+        0);
+    ASSERT_EQ(s.As(s.carol.path(),
+                   {"keygen", "carol", "--owner", "Carol", "--email", "carol@example.org"})
+                  .exitCode,
+              0);
     fs::copy_file(s.alice / "alice.vpub", s.exchange / "alice.vpub");
     fs::copy_file(s.bob / "bob.vpub", s.exchange / "bob.vpub");
-    ASSERT_EQ(s.As(s.alice.path(), {"auth", (s.exchange / "bob.vpub").string(), "--expiry", "none"}).exitCode, 0);
-    ASSERT_EQ(s.As(s.bob.path(), {"auth", (s.exchange / "alice.vpub").string(), "--expiry", "none"}).exitCode, 0);
+    ASSERT_EQ(s.As(s.alice.path(), {"auth", (s.exchange / "bob.vpub").string(), "--expiry", "none"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(s.As(s.bob.path(), {"auth", (s.exchange / "alice.vpub").string(), "--expiry", "none"})
+                  .exitCode,
+              0);
     // Bob made "alice))bob-auth.vpub" for Alice: with it she encrypts for him, and back.
-    ASSERT_EQ(s.As(s.alice.path(), {"recipients", "add", (s.exchange / "alice))bob-auth.vpub").string(), "--name",
-                                    "Bob", "--email", "bob@example.org"}).exitCode, 0);
-    ASSERT_EQ(s.As(s.bob.path(), {"recipients", "add", (s.exchange / "bob))alice-auth.vpub").string(), "--name",
-                                  "Alice", "--email", "alice@example.org"}).exitCode, 0);
+    ASSERT_EQ(
+        s.As(s.alice.path(), {"recipients", "add", (s.exchange / "alice))bob-auth.vpub").string(),
+                              "--name", "Bob", "--email", "bob@example.org"})
+            .exitCode,
+        0);
+    ASSERT_EQ(
+        s.As(s.bob.path(), {"recipients", "add", (s.exchange / "bob))alice-auth.vpub").string(),
+                            "--name", "Alice", "--email", "alice@example.org"})
+            .exitCode,
+        0);
   }
   static void TearDownTestSuite() {
     delete shared_;
@@ -72,9 +92,15 @@ class ContainerCommandsTest : public ::testing::Test {
     }
   };
 
-  CliRun Alice(const std::vector<std::string>& args) { return shared_->As(shared_->alice.path(), args); }
-  CliRun Bob(const std::vector<std::string>& args) { return shared_->As(shared_->bob.path(), args); }
-  CliRun Carol(const std::vector<std::string>& args) { return shared_->As(shared_->carol.path(), args); }
+  CliRun Alice(const std::vector<std::string>& args) {
+    return shared_->As(shared_->alice.path(), args);
+  }
+  CliRun Bob(const std::vector<std::string>& args) {
+    return shared_->As(shared_->bob.path(), args);
+  }
+  CliRun Carol(const std::vector<std::string>& args) {
+    return shared_->As(shared_->carol.path(), args);
+  }
 
   fs::path Folder(const std::string& name) {
     const fs::path folder = work_ / name;
@@ -92,28 +118,34 @@ ContainerCommandsTest::Shared* ContainerCommandsTest::shared_ = nullptr;
 bool MatchesDigits(const std::string& text, const std::string& pattern) {
   if (text.size() != pattern.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+    if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                          : text[i] != pattern[i])
+      return false;
   }
   return true;
 }
 
 bool IsJapaneseExpiryLine(const std::string& line) {
   for (const char* day : {"日", "月", "火", "水", "木", "金", "土"}) {
-    if (MatchesDigits(line, std::string("有効期限: ####年##月##日(") + day + "曜日)##時##分##秒")) return true;
+    if (MatchesDigits(line, std::string("有効期限: ####年##月##日(") + day + "曜日)##時##分##秒"))
+      return true;
   }
   return false;
 }
 
 bool IsEnglishExpiryLine(const std::string& line) {
-  for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
-    if (MatchesDigits(line, std::string("Decryption limit: ####-##-## (") + day + ") ##:##:##")) return true;
+  for (const char* day :
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
+    if (MatchesDigits(line, std::string("Decryption limit: ####-##-## (") + day + ") ##:##:##"))
+      return true;
   }
   return false;
 }
 
 // "%d/%d/%d %02d:%02d" of a year with four digits.
 bool IsRowTime(const std::string& text) {
-  for (const char* pattern : {"####/#/# ##:##", "####/##/# ##:##", "####/#/## ##:##", "####/##/## ##:##"}) {
+  for (const char* pattern :
+       {"####/#/# ##:##", "####/##/# ##:##", "####/#/## ##:##", "####/##/## ##:##"}) {
     if (MatchesDigits(text, pattern)) return true;
   }
   return false;
@@ -135,8 +167,8 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   WriteAll(input, Bytes(secret));
   const fs::path box = Folder("box");
 
-  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1h", "--history", "--out",
-                      box.string()});
+  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1h",
+                      "--history", "--out", box.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const fs::path container = box / "plan.txt.zqf";
   EXPECT_TRUE(Contains(run.out, container.string() + "\n")) << run.out;
@@ -146,8 +178,9 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
   const fs::path bobOut = Folder("bob-out");
   run = Bob({"decrypt", container.string(), "--direct", "--out", bobOut.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{(bobOut / "plan.txt").string(),
-                                                      "  差出人: Alice Liddell <alice@example.org>"}));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{(bobOut / "plan.txt").string(),
+                                      "  差出人: Alice Liddell <alice@example.org>"}));
   EXPECT_EQ(ReadAll(bobOut / "plan.txt"), Bytes(secret));
 
   // The history: the limit counted from the encryption, "created" and Bob's "decrypted".
@@ -183,8 +216,9 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
 
   run = Bob({"addressees", container.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"ユーザ名\tメールアドレス", "Bob\tbob@example.org",
-                                                      "Alice Liddell\talice@example.org"}));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"ユーザ名\tメールアドレス", "Bob\tbob@example.org",
+                                      "Alice Liddell\talice@example.org"}));
 
   // Carol has no slot: refused with the exact message, nothing written.
   const std::vector<uint8_t> before = ReadAll(container);
@@ -204,8 +238,8 @@ TEST_F(ContainerCommandsTest, AliceEncryptsForBobWhoDecryptsAndReadsTheHistoryWh
 TEST_F(ContainerCommandsTest, LimitFromTheFirstDecryptionIsShownUntilItStarts) {
   const fs::path input = work_ / "note.txt";
   WriteAll(input, Bytes("x"));
-  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1d", "--from-first-decryption",
-                      "--history"});
+  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--self", "--limit", "1d",
+                      "--from-first-decryption", "--history"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const fs::path container = work_ / "note.txt.zqf";
   ASSERT_TRUE(Exists(container));
@@ -279,10 +313,14 @@ TEST_F(ContainerCommandsTest, UsageErrorsAndRefusals) {
       {{"encrypt", input.string(), "--to", "Bob", "--from-first-decryption"}, 2, "--limit"},
       {{"encrypt", input.string(), "--to", "Nobody"}, 1, "Nobody"},
       {{"encrypt", (work_ / "missing.txt").string(), "--to", "Bob"}, 1, "missing.txt"},
-      {{"encrypt", input.string(), "--to", "Bob", "--out", (work_ / "no-such-folder").string()}, 1, "no-such-folder"},
+      {{"encrypt", input.string(), "--to", "Bob", "--out", (work_ / "no-such-folder").string()},
+       1,
+       "no-such-folder"},
       // History without the creator among the addressees needs an answer.
       {{"encrypt", input.string(), "--to", "Bob", "--history"}, 2, "--yes"},
-      {{"--no", "encrypt", input.string(), "--to", "Bob", "--history"}, 1, "履歴は記録せずに暗号化しますか？"},
+      {{"--no", "encrypt", input.string(), "--to", "Bob", "--history"},
+       1,
+       "履歴は記録せずに暗号化しますか？"},
       {{"decrypt"}, 2, "復号する暗号化ファイルかフォルダを指定してください。"},
       {{"history"}, 2, "暗号化ファイルを指定してください。"},
       {{"history", input.string()}, 1, "には履歴が記録されていません。"},
@@ -335,11 +373,14 @@ int64_t TemporaryFileSize(const fs::path& folder) {
 
 // Runs a command and interrupts it (SIGINT, as Ctrl-C does) once it has written part of its
 // temporary file; returns how the program ended.
-CliRun InterruptWhileWriting(const std::vector<std::string>& args, const fs::path& outFolder, const TempDir& scratch) {
+CliRun InterruptWhileWriting(const std::vector<std::string>& args, const fs::path& outFolder,
+                             const TempDir& scratch) {
   const int pid = test::StartCli(args, scratch);
   // The body is written chunk by chunk; wait (at most 60 s) for the first chunks to arrive.
-  for (int i = 0; i < 60000 && TemporaryFileSize(outFolder) < (int64_t{4} << 20); ++i) ::usleep(1000);
-  EXPECT_GE(TemporaryFileSize(outFolder), int64_t{4} << 20) << "no temporary file was being written";
+  for (int i = 0; i < 60000 && TemporaryFileSize(outFolder) < (int64_t{4} << 20); ++i)
+    ::usleep(1000);
+  EXPECT_GE(TemporaryFileSize(outFolder), int64_t{4} << 20)
+      << "no temporary file was being written";
   ::kill(pid, SIGINT);
   return test::WaitCli(pid, scratch);
 }
@@ -355,8 +396,9 @@ TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
   const std::string bob = shared_->bob.path().string();
 
   const fs::path stopped = Folder("stopped");
-  CliRun run = InterruptWhileWriting({"--home", alice, "encrypt", big.string(), "--to", "Bob", "--out", stopped.string()},
-                                     stopped, shared_->scratch);
+  CliRun run = InterruptWhileWriting(
+      {"--home", alice, "encrypt", big.string(), "--to", "Bob", "--out", stopped.string()}, stopped,
+      shared_->scratch);
   EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
   EXPECT_TRUE(fs::is_empty(stopped));
   EXPECT_EQ(fs::file_size(big), uintmax_t{256} << 20);
@@ -367,12 +409,13 @@ TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
   const uintmax_t containerSize = fs::file_size(container);
   const fs::path opened = Folder("opened");
   WriteAll(opened / "big.bin", Bytes("older file of that name"));
-  run = InterruptWhileWriting({"--home", bob, "--yes", "decrypt", container.string(), "--keep-names", "--out",
-                               opened.string()},
+  run = InterruptWhileWriting({"--home", bob, "--yes", "decrypt", container.string(),
+                               "--keep-names", "--out", opened.string()},
                               opened, shared_->scratch);
   EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(opened)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(opened))
+    names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
   EXPECT_EQ(ReadAll(opened / "big.bin"), Bytes("older file of that name"));
   EXPECT_EQ(fs::file_size(container), containerSize);

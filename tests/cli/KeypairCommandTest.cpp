@@ -23,7 +23,7 @@ using test::RunCli;
 using test::TempDir;
 
 mode_t ModeOf(const std::filesystem::path& file) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
   return info.st_mode;
 }
@@ -52,7 +52,8 @@ TEST(CliKeypair, WritesTwoReadOnlyKeyFiles) {
             2);
 
   // A second run refuses to replace either file and leaves them as they were.
-  const CliRun again = RunCli({"--lang", "en", "keypair", "alice", "--dir", keys.path().string()}, scratch);
+  const CliRun again =
+      RunCli({"--lang", "en", "keypair", "alice", "--dir", keys.path().string()}, scratch);
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_TRUE(Contains(again.err, "already exists")) << again.err;
   EXPECT_EQ(ReadAll(pub), pubBytes);

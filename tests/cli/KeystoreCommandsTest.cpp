@@ -46,7 +46,8 @@ class KeystoreCommandsTest : public ::testing::Test {
   }
 
   void MakeKeySet(const fs::path& home, const std::string& name, const std::string& owner) {
-    const CliRun run = As(home, {"keygen", name, "--owner", owner, "--email", name + "@example.org"});
+    const CliRun run =
+        As(home, {"keygen", name, "--owner", owner, "--email", name + "@example.org"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
 
@@ -76,17 +77,22 @@ TEST_F(KeystoreCommandsTest, TwoUsersExchangeAuthenticateAndRegisterKeys) {
   // An auth key that Carol made for Alice cannot go into Bob's list: Bob cannot open it.
   TempDir carolHome;
   MakeKeySet(carolHome.path(), "carol", "Carol");
-  ASSERT_EQ(As(carolHome.path(), {"auth", (exchange / "alice.vpub").string(), "--expiry", "none"}).exitCode, 0);
-  run = As(bobHome.path(), {"recipients", "add", (exchange / "alice))carol-auth.vpub").string(), "--name", "Carol",
-                            "--email", "carol@example.org"});
+  ASSERT_EQ(As(carolHome.path(), {"auth", (exchange / "alice.vpub").string(), "--expiry", "none"})
+                .exitCode,
+            0);
+  run = As(bobHome.path(), {"recipients", "add", (exchange / "alice))carol-auth.vpub").string(),
+                            "--name", "Carol", "--email", "carol@example.org"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Contains(run.err, "この認証鍵は宛先リストには登録できません。")) << run.err;
-  EXPECT_TRUE(Exists(exchange / "alice))carol-auth.vpub")) << "a refused key file stays where it was";
+  EXPECT_TRUE(Exists(exchange / "alice))carol-auth.vpub"))
+      << "a refused key file stays where it was";
 
   // Each registers the auth key the other made for him; the file moves into his list folder.
-  run = As(bobHome.path(), {"recipients", "add", forBob.string(), "--name", "Alice", "--email", "alice@example.org"});
+  run = As(bobHome.path(), {"recipients", "add", forBob.string(), "--name", "Alice", "--email",
+                            "alice@example.org"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  run = As(aliceHome.path(), {"recipients", "add", forAlice.string(), "--name", "Bob", "--email", "bob@example.org"});
+  run = As(aliceHome.path(),
+           {"recipients", "add", forAlice.string(), "--name", "Bob", "--email", "bob@example.org"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(Exists(forAlice));
   EXPECT_TRUE(Exists(aliceHome / "KeyList_alice" / "alice))bob-auth.vpub"));
@@ -105,7 +111,8 @@ TEST_F(KeystoreCommandsTest, TwoUsersExchangeAuthenticateAndRegisterKeys) {
   run = As(aliceHome.path(), {"recipients", "list"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "Alice Liddellさんの宛先リスト")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "1\t自身のファイル暗号化用 (自分用)\t\talice))alice-auth.vpub\t")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "1\t自身のファイル暗号化用 (自分用)\t\talice))alice-auth.vpub\t"))
+      << run.out;
   EXPECT_TRUE(Contains(run.out, "2\tBob\tbob@example.org\talice))bob-auth.vpub\t")) << run.out;
   run = As(bobHome.path(), {"--lang", "en", "recipients", "list"});
   EXPECT_TRUE(Contains(run.out, "2\tAlice\talice@example.org\tbob))alice-auth.vpub\t")) << run.out;
@@ -138,11 +145,15 @@ TEST_F(KeystoreCommandsTest, AQuestionOffATerminalNeedsYesOrNo) {
   EXPECT_TRUE(Contains(run.err, "--no")) << run.err;
   EXPECT_FALSE(Exists(exchange / "bob))alice-auth.vpub"));
 
-  run = RunCli({"--home", aliceHome.path().string(), "--no", "auth", (exchange / "bob.vpub").string()}, scratch);
+  run = RunCli(
+      {"--home", aliceHome.path().string(), "--no", "auth", (exchange / "bob.vpub").string()},
+      scratch);
   EXPECT_EQ(run.exitCode, 1) << "dismissed: nothing made";
   EXPECT_FALSE(Exists(exchange / "bob))alice-auth.vpub"));
 
-  run = RunCli({"--home", aliceHome.path().string(), "--yes", "auth", (exchange / "bob.vpub").string()}, scratch);
+  run = RunCli(
+      {"--home", aliceHome.path().string(), "--yes", "auth", (exchange / "bob.vpub").string()},
+      scratch);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Exists(exchange / "bob))alice-auth.vpub"));
 
@@ -161,15 +172,15 @@ TEST_F(KeystoreCommandsTest, BadArgumentsAreUsageErrors) {
   MakeKeySet(aliceHome.path(), "alice", "Alice");
   const std::vector<std::vector<std::string>> cases = {
       {"keygen", "carol", "--email", "c@example.org"},         // no owner
-      {"keygen", "ca.rol", "--owner", "C", "--email", "c@x"},   // full stop
+      {"keygen", "ca.rol", "--owner", "C", "--email", "c@x"},  // full stop
       {"keygen", std::string(58, 'c'), "--owner", "C", "--email", "c@x"},
       {"auth", "x.vpub", "--expiry", "2026-02-30"},
-      {"auth", "x.vpub", "--expiry", "2001-01-01"},              // in the past
+      {"auth", "x.vpub", "--expiry", "2001-01-01"},  // in the past
       {"auth", "x.vpub", "--expiry", "soon"},
       {"recipients", "remove", "7"},
       {"recipients", "remove", "0"},
       {"recipients", "frobnicate"},
-      {"recipients", "add", "x.vpub", "--name", "X"},            // no e-mail
+      {"recipients", "add", "x.vpub", "--name", "X"},  // no e-mail
       {"select"},
       {"wipe"},
   };
@@ -197,7 +208,8 @@ TEST_F(KeystoreCommandsTest, SelectingADamagedPairKeepsThePreviousOne) {
   // folder made for it there.
   fs::copy_file(bobHome / "bob.vpub", exchange / "bob.vpub");
   fs::copy_file(bobHome / "bobPrivate.vpri", exchange / "bobprivate.vpri");
-  run = As(aliceHome.path(), {"select", (exchange / "bobprivate.vpri").string(), "--owner", "Bob", "--email", "b@x"});
+  run = As(aliceHome.path(),
+           {"select", (exchange / "bobprivate.vpri").string(), "--owner", "Bob", "--email", "b@x"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Exists(exchange / "KeyList_bob" / "bob))bob-auth.vpub"));
   run = As(aliceHome.path(), {"status"});
@@ -215,9 +227,11 @@ TEST_F(KeystoreCommandsTest, SweepRemovesAndWipesExpiredAuthKeys) {
   MakeKeySet(aliceHome.path(), "alice", "Alice");
   MakeKeySet(bobHome.path(), "bob", "Bob");
   fs::copy_file(aliceHome / "alice.vpub", exchange / "alice.vpub");
-  ASSERT_EQ(As(bobHome.path(), {"auth", (exchange / "alice.vpub").string(), "--expiry", "1m"}).exitCode, 0);
-  ASSERT_EQ(As(aliceHome.path(), {"recipients", "add", (exchange / "alice))bob-auth.vpub").string(), "--name",
-                                  "Bob", "--email", "bob@example.org"})
+  ASSERT_EQ(
+      As(bobHome.path(), {"auth", (exchange / "alice.vpub").string(), "--expiry", "1m"}).exitCode,
+      0);
+  ASSERT_EQ(As(aliceHome.path(), {"recipients", "add", (exchange / "alice))bob-auth.vpub").string(),
+                                  "--name", "Bob", "--email", "bob@example.org"})
                 .exitCode,
             0);
   // Let the entry's expiry lie in the past.
@@ -247,7 +261,8 @@ TEST_F(KeystoreCommandsTest, WipeAsksAndRemovesFilesAndEmptiedFolders) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(Exists(exchange / "c.txt"));
 
-  run = RunCli({"--yes", "wipe", folder.string(), (exchange / "c.txt").string(), (exchange / "missing").string()},
+  run = RunCli({"--yes", "wipe", folder.string(), (exchange / "c.txt").string(),
+                (exchange / "missing").string()},
                scratch);
   EXPECT_EQ(run.exitCode, 1) << "one path was missing";
   EXPECT_FALSE(Exists(folder));

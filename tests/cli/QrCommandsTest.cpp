@@ -1,8 +1,8 @@
 // sorvane-cli qr show / qr import run as a program. The barcodes it draws and saves are read
 // back with zbar's command-line reader, so what is checked is what a phone would see.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,8 +98,8 @@ std::string QrReading(const Modulus& modulus, const std::string& eol) {
 // The "d/?" page URL the barcode of keyFile must carry.
 std::string ExpectedUrl(const Modulus& modulus, const std::string& encodedMail,
                         const std::string& base64Name, const fs::path& keyFile) {
-  return ServiceSettings{}.baseUrl + "d/?pk=" + ServiceHex(modulus) + "&ma=" + encodedMail + "&nm=" +
-         base64Name + "&gt=" + std::to_string(KeyFileCreationTime(keyFile)) + "&op=1&pt=0";
+  return ServiceSettings{}.baseUrl + "d/?pk=" + ServiceHex(modulus) + "&ma=" + encodedMail +
+         "&nm=" + base64Name + "&gt=" + std::to_string(KeyFileCreationTime(keyFile)) + "&op=1&pt=0";
 }
 
 // What the symbol holds: the sentence in code page 932, then the URL.
@@ -134,7 +134,8 @@ Matrix PictureFromHalfBlocks(const std::string& out, bool invert) {
         t = b = true;
         i += 3;
       } else {
-        ADD_FAILURE() << "unexpected byte " << static_cast<int>(static_cast<unsigned char>(line[i]));
+        ADD_FAILURE() << "unexpected byte "
+                      << static_cast<int>(static_cast<unsigned char>(line[i]));
         return {};
       }
       top.push_back(t != invert);
@@ -154,7 +155,8 @@ void WritePgm(const Matrix& picture, int scale, const fs::path& file) {
   out << "P5\n" << side << ' ' << side << "\n255\n";
   for (size_t y = 0; y < side; ++y) {
     for (size_t x = 0; x < side; ++x) {
-      out.put(picture[y / static_cast<size_t>(scale)][x / static_cast<size_t>(scale)] ? '\0' : '\xFF');
+      out.put(picture[y / static_cast<size_t>(scale)][x / static_cast<size_t>(scale)] ? '\0'
+                                                                                      : '\xFF');
     }
   }
 }
@@ -231,8 +233,8 @@ TEST_F(CliQrShow, BitmapAndTerminalSymbolCarryTheSentenceAndTheUrl) {
   const fs::path key = keys / "alice.vpub";
   WritePublicKey(key, modulus);
   const fs::path bitmap = keys / "alice-QRCode.bmp";
-  const CliRun run = RunCli({"--lang", "en", "qr", "show", "--key", key.string(), "--email", "alice@example.jp",
-                             "--name", "Taro", "--bmp", bitmap.string()},
+  const CliRun run = RunCli({"--lang", "en", "qr", "show", "--key", key.string(), "--email",
+                             "alice@example.jp", "--name", "Taro", "--bmp", bitmap.string()},
                             scratch);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.err.empty()) << run.err;
@@ -255,7 +257,8 @@ TEST_F(CliQrShow, BitmapAndTerminalSymbolCarryTheSentenceAndTheUrl) {
   EXPECT_EQ(LoadI32(&bmp[18]), static_cast<int32_t>(2 * picture.size()));
   for (size_t i = 0; i < picture.size(); ++i) {
     for (size_t b = 0; b < 4; ++b) {
-      EXPECT_FALSE(picture[b][i] || picture[i][b] || picture[picture.size() - 1 - b][i] || picture[i][picture.size() - 1 - b])
+      EXPECT_FALSE(picture[b][i] || picture[i][b] || picture[picture.size() - 1 - b][i] ||
+                   picture[i][picture.size() - 1 - b])
           << "border at " << i << "/" << b;
     }
   }
@@ -265,8 +268,8 @@ TEST_F(CliQrShow, BitmapAndTerminalSymbolCarryTheSentenceAndTheUrl) {
   EXPECT_EQ(*fromTerminal, content);
 
   // Inverted, the characters paint the light modules: the same picture.
-  const CliRun inverted = RunCli({"qr", "show", "--key", key.string(), "--email", "alice@example.jp", "--name", "Taro",
-                                  "--invert"},
+  const CliRun inverted = RunCli({"qr", "show", "--key", key.string(), "--email",
+                                  "alice@example.jp", "--name", "Taro", "--invert"},
                                  scratch);
   ASSERT_EQ(inverted.exitCode, 0) << inverted.err;
   EXPECT_EQ(PictureFromHalfBlocks(inverted.out, true), picture);
@@ -303,7 +306,8 @@ TEST_F(CliQrShow, TerminalGetsBlackOnWhite) {
   EXPECT_EQ(symbolLines, (picture.size() + 1) / 2);
   EXPECT_EQ(PictureFromHalfBlocks(stripped, false), picture);
 
-  for (const auto& [noColour, invert] : {std::pair<const char*, bool>{"1", false}, {nullptr, true}}) {
+  for (const auto& [noColour, invert] :
+       {std::pair<const char*, bool>{"1", false}, {nullptr, true}}) {
     std::vector<std::string> args = show;
     if (invert) args.push_back("--invert");
     const std::string text = RunCliOnTerminal(args, noColour);
@@ -322,25 +326,32 @@ TEST_F(CliQrShow, SelectedKeyAndOwnerDataByDefault) {
   const fs::path key = home / "pairs" / "hana.vpub";
   WritePublicKey(key, modulus);
   WriteText(home / "Values.dat", "[ZQF]\r\nKeyPairRoot=pairs\r\nPublicKeyName=hana.vpub\r\n");
-  WriteText(home / "pairs" / "KeyList_hana" / "personalinfo.dat", Utf8ToCp932("太郎\r\ntaro@example.jp\r\n"));
+  WriteText(home / "pairs" / "KeyList_hana" / "personalinfo.dat",
+            Utf8ToCp932("太郎\r\ntaro@example.jp\r\n"));
 
   const CliRun run = RunCli({"--home", home.path().string(), "qr", "show"}, scratch);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string url = ExpectedUrl(modulus, "taro%40example%2Ejp", "kb6YWQ==", key);
   EXPECT_TRUE(Contains(run.out, "\n\n" + url + "\n")) << run.out;
   WritePgm(PictureFromHalfBlocks(run.out, false), 3, scratch / "terminal.pgm");
-  EXPECT_EQ(ZbarDecodeFile(scratch / "terminal.pgm"), std::optional<std::string>(ExpectedContent(url)));
+  EXPECT_EQ(ZbarDecodeFile(scratch / "terminal.pgm"),
+            std::optional<std::string>(ExpectedContent(url)));
 
   // The service named on the command line gives the page's base.
-  const CliRun elsewhere = RunCli({"--home", home.path().string(), "--service-url", "https://keys.example/zqf", "qr", "show"},
-                                  scratch);
+  const CliRun elsewhere = RunCli(
+      {"--home", home.path().string(), "--service-url", "https://keys.example/zqf", "qr", "show"},
+      scratch);
   ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
-  EXPECT_TRUE(Contains(elsewhere.out, "\n\nhttps://keys.example/zqf/d/?pk=" + ServiceHex(modulus) + "&ma=taro%40")) << elsewhere.out;
+  EXPECT_TRUE(Contains(elsewhere.out,
+                       "\n\nhttps://keys.example/zqf/d/?pk=" + ServiceHex(modulus) + "&ma=taro%40"))
+      << elsewhere.out;
 
   // The options win over the owner's data.
-  const CliRun other = RunCli({"--home", home.path().string(), "qr", "show", "--email", "x y@z", "--name", ""}, scratch);
+  const CliRun other = RunCli(
+      {"--home", home.path().string(), "qr", "show", "--email", "x y@z", "--name", ""}, scratch);
   ASSERT_EQ(other.exitCode, 0) << other.err;
-  EXPECT_TRUE(Contains(other.out, "\n\n" + ExpectedUrl(modulus, "x+y%40z", "", key) + "\n")) << other.out;
+  EXPECT_TRUE(Contains(other.out, "\n\n" + ExpectedUrl(modulus, "x+y%40z", "", key) + "\n"))
+      << other.out;
 }
 
 TEST_F(CliQrShow, RefusalsWriteNothing) {
@@ -362,15 +373,27 @@ TEST_F(CliQrShow, RefusalsWriteNothing) {
       {{"qr", "show", "extra"}, 2, "Unexpected argument: extra"},
       {{"qr", "show", "--colour"}, 2, "Unknown option: --colour"},
       {{"qr", "show", "--key"}, 2, "--key needs a value"},
-      {{"--home", homeDir, "qr", "show", "--email", "a@b"}, 1, "No public-key file is set; give it with --key"},
-      {{"qr", "show", "--key", dir + "/missing.vpub", "--email", "a@b"}, 1, "Cannot open the public-key file"},
+      {{"--home", homeDir, "qr", "show", "--email", "a@b"},
+       1,
+       "No public-key file is set; give it with --key"},
+      {{"qr", "show", "--key", dir + "/missing.vpub", "--email", "a@b"},
+       1,
+       "Cannot open the public-key file"},
       {{"qr", "show", "--key", dir, "--email", "a@b"}, 1, "Cannot open the public-key file"},
-      {{"qr", "show", "--key", dir + "/short.vpub", "--email", "a@b"}, 1, "is not a 1024-bit public-key file"},
-      {{"qr", "show", "--key", dir + "/exponent3.vpub", "--email", "a@b"}, 1, "is not a 1024-bit public-key file"},
+      {{"qr", "show", "--key", dir + "/short.vpub", "--email", "a@b"},
+       1,
+       "is not a 1024-bit public-key file"},
+      {{"qr", "show", "--key", dir + "/exponent3.vpub", "--email", "a@b"},
+       1,
+       "is not a 1024-bit public-key file"},
       {{"qr", "show", "--key", dir + "/good.vpub"}, 2, "give it with --email"},
-      {{"--service-url", "http://keys.example/", "qr", "show", "--key", dir + "/good.vpub", "--email", "a@b"}, 2,
+      {{"--service-url", "http://keys.example/", "qr", "show", "--key", dir + "/good.vpub",
+        "--email", "a@b"},
+       2,
        "http://keys.example/"},
-      {{"qr", "show", "--key", dir + "/good.vpub", "--email", "a@b", "--bmp", dir + "/no/such/folder.bmp"}, 1,
+      {{"qr", "show", "--key", dir + "/good.vpub", "--email", "a@b", "--bmp",
+        dir + "/no/such/folder.bmp"},
+       1,
        "File open error"},
   };
   for (const auto& c : cases) test::ExpectRefusal(c.args, scratch, c.exitCode, c.errorPart);
@@ -384,7 +407,8 @@ TEST_F(CliQrShow, ExistingBitmapIsReplacedOnlyAfterYes) {
   WritePublicKey(key, TestModulus(7));
   const fs::path bitmap = keys / "old.bmp";
   WriteText(bitmap, "old");
-  const std::vector<std::string> show{"qr", "show", "--key", key.string(), "--email", "a@b", "--bmp", bitmap.string()};
+  const std::vector<std::string> show{"qr",      "show", "--key", key.string(),
+                                      "--email", "a@b",  "--bmp", bitmap.string()};
   auto with = [&](std::vector<std::string> front) {
     front.insert(front.end(), show.begin(), show.end());
     return front;
@@ -411,13 +435,15 @@ void ExpectPublicKeyFile(const fs::path& file, const Modulus& modulus) {
   const std::vector<uint8_t> bytes = ReadAll(file);
   ASSERT_EQ(bytes.size(), 152u) << file;
   EXPECT_EQ(LoadU32(&bytes[0]), 148u);
-  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8)), (std::vector<uint8_t>{6, 2, 0, 0}));
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8)),
+            (std::vector<uint8_t>{6, 2, 0, 0}));
   EXPECT_EQ(LoadU32(&bytes[8]), 0xA400u);
   EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "RSA1");
   EXPECT_EQ(LoadU32(&bytes[16]), 1024u);
   EXPECT_EQ(LoadU32(&bytes[20]), 65537u);
   EXPECT_EQ(bytes[24], modulus[0]);
-  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 24, bytes.end())), (std::vector<uint8_t>(modulus.begin(), modulus.end())));
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 24, bytes.end())),
+            (std::vector<uint8_t>(modulus.begin(), modulus.end())));
 }
 
 TEST(CliQrImport, CrLfReadingWritesTheKeyInTheCurrentFolder) {
@@ -443,20 +469,23 @@ TEST(CliQrImport, StandardInputIntoAFolderReplacesAnOldKey) {
   for (const uint8_t seed : {uint8_t{3}, uint8_t{4}}) {
     const Modulus modulus = TestModulus(seed);
     WriteText(scratch / "reading.txt", QrReading(modulus, "\n"));
-    const CliRun run = RunCli({"--lang", "en", "qr", "import", "-", "--name", "carol", "--dir", keys.path().string()},
-                              scratch, CliLaunch{(scratch / "reading.txt").string(), {}, {}});
+    const CliRun run = RunCli(
+        {"--lang", "en", "qr", "import", "-", "--name", "carol", "--dir", keys.path().string()},
+        scratch, CliLaunch{(scratch / "reading.txt").string(), {}, {}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Public key: " + key.string() + "\n");
     ExpectPublicKeyFile(key, modulus);
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(keys.path()), fs::directory_iterator()), 1) << "no temporary file left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(keys.path()), fs::directory_iterator()), 1)
+      << "no temporary file left";
 }
 
 TEST(CliQrImport, MalformedReadingExitsOneWithTheMessage) {
   const std::string header = "---- ZQF-P2P QRCode Public Key ----\n";
   const std::string end = "--End of data--\n";
   const std::string tooShort = "読み取られた公開鍵の長さが短すぎます。\n";
-  const std::string pasteHint = "iアプリから送信された公開鍵をテキストフィールドにコピー＆ペーストしてください\n";
+  const std::string pasteHint =
+      "iアプリから送信された公開鍵をテキストフィールドにコピー＆ペーストしてください\n";
   const struct {
     const char* what;
     std::string text;
@@ -464,7 +493,8 @@ TEST(CliQrImport, MalformedReadingExitsOneWithTheMessage) {
   } cases[] = {
       {"255 digits", header + std::string(255, 'A') + "\n" + end, tooShort},
       {"257 digits", header + std::string(257, 'A') + "\n" + end, tooShort},
-      {"end line before the last line", header + std::string(128, 'A') + "\n" + end + std::string(128, 'A') + "\n", tooShort},
+      {"end line before the last line",
+       header + std::string(128, 'A') + "\n" + end + std::string(128, 'A') + "\n", tooShort},
       {"no header", std::string(256, 'A') + "\n" + end, pasteHint},
       {"nothing after the header", header + "\r\n\r\n" + end, pasteHint},
       {"empty", "", pasteHint},
@@ -474,8 +504,8 @@ TEST(CliQrImport, MalformedReadingExitsOneWithTheMessage) {
     TempDir scratch;
     TempDir keys;
     WriteText(scratch / "reading.txt", c.text);
-    const CliRun run = RunCli({"qr", "import", (scratch / "reading.txt").string(), "--name", "dave", "--dir",
-                               keys.path().string()},
+    const CliRun run = RunCli({"qr", "import", (scratch / "reading.txt").string(), "--name", "dave",
+                               "--dir", keys.path().string()},
                               scratch);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, c.message);
@@ -499,9 +529,15 @@ TEST(CliQrImport, BadCommandLinesAndInputs) {
   } cases[] = {
       {{"qr", "import", "--name", "x", "--dir", dir}, 2, "Give the file with the barcode reading"},
       {{"qr", "import", reading, "--dir", dir}, 2, "Give the key file name with --name"},
-      {{"qr", "import", reading, "--name", "", "--dir", dir}, 2, "Give the key file name with --name"},
-      {{"qr", "import", reading, "other", "--name", "x", "--dir", dir}, 2, "Unexpected argument: other"},
-      {{"qr", "import", dir + "/missing.txt", "--name", "x", "--dir", dir}, 1, "Cannot read the file"},
+      {{"qr", "import", reading, "--name", "", "--dir", dir},
+       2,
+       "Give the key file name with --name"},
+      {{"qr", "import", reading, "other", "--name", "x", "--dir", dir},
+       2,
+       "Unexpected argument: other"},
+      {{"qr", "import", dir + "/missing.txt", "--name", "x", "--dir", dir},
+       1,
+       "Cannot read the file"},
       {{"qr", "import", dir, "--name", "x", "--dir", dir}, 1, "Cannot read the file"},
       {{"qr", "import", huge, "--name", "x", "--dir", dir}, 1, "too large for a barcode reading"},
       {{"qr", "import", reading, "--name", "x", "--dir", dir + "/missing"}, 1, "does not exist"},
@@ -518,9 +554,10 @@ TEST(CliQrHelp, NamesEveryOptionInBothLanguages) {
     SCOPED_TRACE(language);
     const CliRun help = RunCli({"--lang", language, "qr", "--help"}, scratch);
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* part : {"qr show", "qr import FILE|-", "--key FILE", "--email ADDR", "--name NAME", "--bmp FILE",
-                             "--invert", "--dir DIR", "NO_COLOR", "-authQR.vpub", "personalinfo.dat", "--service-url URL",
-                             "SORVANE_SERVICE_URL"}) {
+    for (const char* part :
+         {"qr show", "qr import FILE|-", "--key FILE", "--email ADDR", "--name NAME", "--bmp FILE",
+          "--invert", "--dir DIR", "NO_COLOR", "-authQR.vpub", "personalinfo.dat",
+          "--service-url URL", "SORVANE_SERVICE_URL"}) {
       EXPECT_TRUE(Contains(help.out, part)) << part << "\n" << help.out;
     }
     EXPECT_TRUE(help.err.empty()) << help.err;

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "texts/Catalogue.h"
 #include "cli/TerminalUserInterface.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::cli {
 namespace {
@@ -73,8 +73,7 @@ TEST_F(TerminalUserInterfaceTest, AsksOnTheTerminal) {
   Terminal t("maybe\n YES \n", true);
   EXPECT_TRUE(t.ui.AskYesNo("Go?"));
   const std::string prompt = TrFormat(TextId::CliYesNoPrompt, "yes", "no");
-  EXPECT_EQ(t.err.str(),
-            "Go?" + prompt + TrFormat(TextId::CliYesNoRetry, "yes", "no") + prompt);
+  EXPECT_EQ(t.err.str(), "Go?" + prompt + TrFormat(TextId::CliYesNoRetry, "yes", "no") + prompt);
 
   Terminal n("n\n", true);
   EXPECT_FALSE(n.ui.AskYesNo("Go?"));
@@ -106,18 +105,12 @@ TEST_F(TerminalUserInterfaceTest, YesNoWordsOfTheCurrentLanguage) {
     int retries;  // lines refused before the answer
   };
   const Case cases[] = {
-      {Language::Japanese, "はい\n", true, 0},
-      {Language::Japanese, "いいえ\n", false, 0},
-      {Language::Japanese, "Y\n", true, 0},
-      {Language::Japanese, "n\n", false, 0},
-      {Language::Japanese, "yes\nはい\n", true, 1},
-      {Language::Japanese, "no\nいいえ\n", false, 1},
-      {Language::English, "Yes\n", true, 0},
-      {Language::English, "NO\n", false, 0},
-      {Language::English, "y\n", true, 0},
-      {Language::English, "N\n", false, 0},
-      {Language::English, "はい\nyes\n", true, 1},
-      {Language::English, "いいえ\nno\n", false, 1},
+      {Language::Japanese, "はい\n", true, 0},      {Language::Japanese, "いいえ\n", false, 0},
+      {Language::Japanese, "Y\n", true, 0},         {Language::Japanese, "n\n", false, 0},
+      {Language::Japanese, "yes\nはい\n", true, 1}, {Language::Japanese, "no\nいいえ\n", false, 1},
+      {Language::English, "Yes\n", true, 0},        {Language::English, "NO\n", false, 0},
+      {Language::English, "y\n", true, 0},          {Language::English, "N\n", false, 0},
+      {Language::English, "はい\nyes\n", true, 1},  {Language::English, "いいえ\nno\n", false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/SettingsStore.h"
 #include "platform/AppFolder.h"
 #include "platform/FileProbe.h"
+#include "settings/SettingsStore.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
 
@@ -30,12 +30,15 @@ using test::RunCli;
 using test::TempDir;
 using test::WriteAll;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
   }
   return files;
 }
@@ -64,7 +67,8 @@ class WorkfolderCommandTest : public ::testing::Test {
   }
 
   void MakeKeySet() {
-    const CliRun run = Cli({"keygen", "hana", "--owner", "Hana Sato", "--email", "hana@example.jp"});
+    const CliRun run =
+        Cli({"keygen", "hana", "--owner", "Hana Sato", "--email", "hana@example.jp"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
 
@@ -120,7 +124,8 @@ TEST_F(WorkfolderCommandTest, TheFolderAndTheKeepSettingComeFromTheSettings) {
   EXPECT_EQ(Names(Work()), (std::vector<std::string>{"a.txt.zqf", "sub/b.bin.zqf"}));
   const CliRun run = Cli({"workfolder", "decrypt"});  // no question: InquireUSB is 0
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "2個の暗号化ファイルのうち2個を復号化しました（削除した暗号化ファイル: 0個）。\n");
+  EXPECT_EQ(run.out,
+            "2個の暗号化ファイルのうち2個を復号化しました（削除した暗号化ファイル: 0個）。\n");
   auto now = Snapshot(Work());
   EXPECT_EQ(now.size(), 4u);  // the containers are kept
   for (const auto& [name, bytes] : original) EXPECT_EQ(now[name], bytes) << name;
@@ -131,8 +136,10 @@ TEST_F(WorkfolderCommandTest, FilesLeftOutMakeTheRunFail) {
   ASSERT_TRUE(SetReadOnlyAttribute(Work() / "a.txt"));
   const CliRun run = Cli({"workfolder", "encrypt", "--folder", Work().string()});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Contains(run.err, "指定されたフォルダの中に読み取り専用属性のファイルがあります。")) << run.err;
-  EXPECT_TRUE(Contains(run.err, "暗号化しなかったファイル: " + (Work() / "a.txt").string())) << run.err;
+  EXPECT_TRUE(Contains(run.err, "指定されたフォルダの中に読み取り専用属性のファイルがあります。"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "暗号化しなかったファイル: " + (Work() / "a.txt").string()))
+      << run.err;
   EXPECT_EQ(run.out, "1個のファイルを暗号化し、1個の元のファイルを完全に削除しました。\n");
   EXPECT_EQ(ReadAll(Work() / "a.txt"), Bytes("alpha"));
   EXPECT_EQ(Names(Work()), (std::vector<std::string>{"a.txt", "sub/b.bin.zqf"}));

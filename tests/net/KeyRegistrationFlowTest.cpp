@@ -14,7 +14,8 @@ constexpr const char* kUploadDone = "フェロリンクへの公開鍵のアッ�
 constexpr const char* kKeyIsCurrentAsk =
     "現在、SORVANEで利用されている公開鍵が最新です。\nこの公開鍵をフェロリンクへ登録しますか？";
 constexpr const char* kKeyUpdatedAsk =
-    "フェロリンクで公開鍵の更新が行われました。\nSORVANEでこの公開鍵を利用するためには、再度設定を行う必要があります。\n再設定を行いますか？";
+    "フェロリンクで公開鍵の更新が行われました。\nSORVANEでこの公開鍵を利用するためには、再度設定を"
+    "行う必要があります。\n再設定を行いますか？";
 
 class KeyRegistrationFlowTest : public FlowsTest {
  protected:
@@ -58,8 +59,8 @@ TEST_F(KeyRegistrationFlowTest, NoKeyOnTheServiceGoesStraightToRegistration) {
 
 TEST_F(KeyRegistrationFlowTest, EveryStatusBranch) {
   struct Case {
-    const char* reply;            // the service's key-status reply
-    std::deque<bool> answers;     // answers to the question, when one is asked
+    const char* reply;         // the service's key-status reply
+    std::deque<bool> answers;  // answers to the question, when one is asked
     KeyRegistrationOutcome outcome;
     int status;
     std::vector<std::string> questions;
@@ -67,14 +68,32 @@ TEST_F(KeyRegistrationFlowTest, EveryStatusBranch) {
   };
   const std::string other(256, 'a');
   const Case cases[] = {
-      {"httperror", {}, KeyRegistrationOutcome::NetworkUnavailable, 1, {}, {"ネットワークに接続できません。"}},
-      {"dberr", {}, KeyRegistrationOutcome::ServerFault, 3, {},
+      {"httperror",
+       {},
+       KeyRegistrationOutcome::NetworkUnavailable,
+       1,
+       {},
+       {"ネットワークに接続できません。"}},
+      {"dberr",
+       {},
+       KeyRegistrationOutcome::ServerFault,
+       3,
+       {},
        {"フェロリンクのサービスサーバに障害が発生しています。\n時間を置いて再度お試しください。"}},
       {"keyreg", {true}, KeyRegistrationOutcome::Registered, 5, {kKeyIsCurrentAsk}, {kUploadDone}},
       {"keyreg", {false}, KeyRegistrationOutcome::Declined, 5, {kKeyIsCurrentAsk}, {}},
-      {"samekeyreg", {}, KeyRegistrationOutcome::AlreadyRegistered, 6, {},
+      {"samekeyreg",
+       {},
+       KeyRegistrationOutcome::AlreadyRegistered,
+       6,
+       {},
        {"既にこの公開鍵はフェロリンクに登録されています。"}},
-      {"passkeyold", {true}, KeyRegistrationOutcome::Registered, 7, {kKeyUpdatedAsk}, {kUploadDone}},
+      {"passkeyold",
+       {true},
+       KeyRegistrationOutcome::Registered,
+       7,
+       {kKeyUpdatedAsk},
+       {kUploadDone}},
       {"passkeyold", {false}, KeyRegistrationOutcome::Declined, 7, {kKeyUpdatedAsk}, {}},
       // An unrecognised reply leaves the result code alone and the flow registers.
       {"maintenance", {}, KeyRegistrationOutcome::Registered, 0, {}, {kUploadDone}},
@@ -107,7 +126,8 @@ TEST_F(KeyRegistrationFlowTest, WrongPasswordLeadsBackToThePrompt) {
   prompt.answers = {std::string("secret 2"), std::string(kPassword)};
   EXPECT_EQ(CheckAndRegister(Settings()), KeyRegistrationOutcome::Registered);
   EXPECT_EQ(prompt.captions.size(), 2u);
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"パスワードが正しくありません。", kUploadDone}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"パスワードが正しくありません。", kUploadDone}));
 
   // Giving up after a refusal.
   ui = RecordingUserInterface();
@@ -131,9 +151,9 @@ TEST_F(KeyRegistrationFlowTest, NetworkFailuresInterruptWithTheWatchdogsMessage)
     prompt.answers = {std::string(kPassword)};
     EXPECT_EQ(CheckAndRegister(Settings(directives)), KeyRegistrationOutcome::Interrupted);
     EXPECT_EQ(ui.MessageTexts(),
-              (std::vector<std::string>{
-                  "ネットワークに接続できません。\nネットワークの設定及び、InternetExplorerの設定をご確認ください。",
-                  "処理が中断されました。"}));
+              (std::vector<std::string>{"ネットワークに接続できません。\nネットワークの設定及び、In"
+                                        "ternetExplorerの設定をご確認ください。",
+                                        "処理が中断されました。"}));
   }
   EXPECT_EQ(RegisteredKey(), "");
 }
@@ -145,7 +165,8 @@ TEST_F(KeyRegistrationFlowTest, RegistrationHttpErrorIsThreeWhereTheStatusCheckG
                             {"getkeystatus", 200, "nonkey"},
                             {"action_api_key_regkey", 404, "gone"}});
   prompt.answers = {std::string(kPassword)};
-  EXPECT_EQ(CheckAndRegister(SettingsFor(scripted.BaseUrl())), KeyRegistrationOutcome::RegistrationFailed);
+  EXPECT_EQ(CheckAndRegister(SettingsFor(scripted.BaseUrl())),
+            KeyRegistrationOutcome::RegistrationFailed);
   EXPECT_EQ(lastStatus, 4);
   EXPECT_EQ(lastRegistration, 3);
   EXPECT_TRUE(ui.messages.empty());
@@ -157,12 +178,15 @@ TEST_F(KeyRegistrationFlowTest, UnreadableKeyFileStopsBeforeAnythingIsSent) {
   WriteAll(dir / "broken.vpub", std::vector<uint8_t>(40, 1));
   prompt.answers = {std::string(kPassword)};
   CKeyRegistrationFlow flow(ui, prompt, timer, Settings());
-  EXPECT_EQ(flow.CheckAndRegister(kMail, dir / "broken.vpub"), KeyRegistrationOutcome::KeyFileUnreadable);
-  EXPECT_EQ(flow.Register(kMail, kPassword, dir / "missing.vpub"), KeyRegistrationOutcome::KeyFileUnreadable);
+  EXPECT_EQ(flow.CheckAndRegister(kMail, dir / "broken.vpub"),
+            KeyRegistrationOutcome::KeyFileUnreadable);
+  EXPECT_EQ(flow.Register(kMail, kPassword, dir / "missing.vpub"),
+            KeyRegistrationOutcome::KeyFileUnreadable);
   EXPECT_TRUE(prompt.captions.empty());
   EXPECT_TRUE(service.Requests().empty());
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text, "公開鍵ファイルを読み込めません: " + (dir / "broken.vpub").string());
+  EXPECT_EQ(ui.messages[0].text,
+            "公開鍵ファイルを読み込めません: " + (dir / "broken.vpub").string());
 }
 
 TEST_F(KeyRegistrationFlowTest, PlainRegistration) {
@@ -170,7 +194,8 @@ TEST_F(KeyRegistrationFlowTest, PlainRegistration) {
   CKeyRegistrationFlow flow(ui, prompt, timer, Settings());
   EXPECT_EQ(flow.Register(kMail, kPassword, keys.publicKey), KeyRegistrationOutcome::Registered);
   EXPECT_EQ(RegisteredKey(), ModulusText(keys.publicKey));
-  EXPECT_EQ(flow.Register(kMail, "secret 2", keys.publicKey), KeyRegistrationOutcome::RegistrationFailed);
+  EXPECT_EQ(flow.Register(kMail, "secret 2", keys.publicKey),
+            KeyRegistrationOutcome::RegistrationFailed);
   EXPECT_EQ(flow.LastRegistrationCode(), 255);
 }
 
@@ -186,12 +211,15 @@ TEST(RegistrationPageTest, NameAndMailMustBeGivenBeforeThePageOpens) {
   const std::string key(256, 'c');
   EXPECT_FALSE(CKeyRegistrationFlow::OpenRegistrationPage(ui, settings, "", "a@b.jp", key, 1));
   EXPECT_FALSE(CKeyRegistrationFlow::OpenRegistrationPage(ui, settings, "Hanako", "", key, 1));
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"公開鍵の持ち主の名前を指定してください",
-                                                         "公開鍵の持ち主のメールアドレスを指定してください"}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"公開鍵の持ち主の名前を指定してください",
+                                      "公開鍵の持ち主のメールアドレスを指定してください"}));
   EXPECT_TRUE(opened.empty());
-  EXPECT_TRUE(CKeyRegistrationFlow::OpenRegistrationPage(ui, settings, "Hanako", "a@b.jp", key, 1700000000));
+  EXPECT_TRUE(CKeyRegistrationFlow::OpenRegistrationPage(ui, settings, "Hanako", "a@b.jp", key,
+                                                         1700000000));
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].rfind("https://ferrolink.test/d/?pk=" + key + "&ma=a@b.jp&nm=", 0), 0u) << opened[0];
+  EXPECT_EQ(opened[0].rfind("https://ferrolink.test/d/?pk=" + key + "&ma=a@b.jp&nm=", 0), 0u)
+      << opened[0];
   EXPECT_NE(opened[0].find("&gt=1700000000&op=1&pt=0"), std::string::npos) << opened[0];
   SetUrlOpener(previous);
 }

@@ -6,13 +6,13 @@
 
 #include <map>
 
-#include "texts/Catalogue.h"
 #include "net/MailDraft.h"
 #include "net/MapiMail.h"
 #include "net/SystemMails.h"
 #include "tests/support/MailRecording.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {

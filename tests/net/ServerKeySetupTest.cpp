@@ -9,8 +9,8 @@
 
 #include "net/LocalKeyPairMaker.h"
 #include "net/ServerKeySetupFlow.h"
-#include "texts/Catalogue.h"
 #include "tests/net/FlowsSupport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -20,7 +20,8 @@ using Outcome = ServerKeySetup::Outcome;
 
 constexpr const char* kSystemErrorExit = "システムエラーです。SORVANEを終了します。";
 constexpr const char* kReplaceAsk =
-    "既に公開鍵がフェロリンクに登録されています。\n新しく公開鍵を作成しフェロリンクへ登録を行いますか？";
+    "既に公開鍵がフェロリンクに登録されています。\n新しく公開鍵を作成しフェロリンクへ登録を行います"
+    "か？";
 
 // Counts the key pairs made and lets them be made for real, or refuses.
 class CountingMaker : public ILocalKeyPairMaker {
@@ -99,10 +100,8 @@ TEST_F(ServerKeySetupTest, PasswordOfFiveCharactersIsRefusedSixIsTried) {
     bool tried;
   };
   const Case cases[] = {
-      {kMail, "12345", false},
-      {kMail, "123456", true},
-      {"", "123456", false},
-      {kMail, "パスワード", false},  // five characters, fifteen bytes
+      {kMail, "12345", false},      {kMail, "123456", true},
+      {"", "123456", false},        {kMail, "パスワード", false},  // five characters, fifteen bytes
       {kMail, "パスワード1", true},
   };
   for (const Case& c : cases) {
@@ -113,8 +112,9 @@ TEST_F(ServerKeySetupTest, PasswordOfFiveCharactersIsRefusedSixIsTried) {
     CServerKeySetupFlow flow(ui, timer, Settings(), maker);
     EXPECT_FALSE(flow.Login(c.mail, c.password));  // no account has these passwords
     EXPECT_EQ(service.Requests().size() > before, c.tried);
-    const std::vector<std::string> expected{c.tried ? "メールアドレス及びパスワードに誤りがあります"
-                                                    : "パスワード又はメールアドレスが正しく入力されていません。"};
+    const std::vector<std::string> expected{
+        c.tried ? "メールアドレス及びパスワードに誤りがあります"
+                : "パスワード又はメールアドレスが正しく入力されていません。"};
     EXPECT_EQ(ui.MessageTexts(), expected);
   }
   CServerKeySetupFlow flow(ui, timer, Settings(), maker);
@@ -135,10 +135,11 @@ TEST_F(ServerKeySetupTest, StorageFolderRefusals) {
   const std::string exists =
       "指定されたフォルダには以前同じferrolink.testアカウントで作成したファイルが存在します。\n"
       "別のフォルダを新しく選択するか、この鍵を流用してください。";
-  EXPECT_EQ(ui.MessageTexts(),
-            (std::vector<std::string>{"指定されたフォルダが存在しません。再度選択してください",
-                                      "メールアドレスから鍵の名前を作れません（@の前が空か、長すぎるか、使えない文字を含んでいます）: a/b@x.jp",
-                                      exists, exists}));
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{
+                                   "指定されたフォルダが存在しません。再度選択してください",
+                                   "メールアドレスから鍵の名前を作れません（@"
+                                   "の前が空か、長すぎるか、使えない文字を含んでいます）: a/b@x.jp",
+                                   exists, exists}));
   EXPECT_EQ(ReadAll(folder / "a_b_c.vpub"), std::vector<uint8_t>{1});
 }
 
@@ -246,7 +247,8 @@ TEST_F(ServerKeySetupTest, FailuresWithoutAKeyPair) {
   result = flow.SetUp(folder, kMail, "secret 2");
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_EQ(result.serverResult, 2);
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"メールアドレス及びパスワードに誤りがあります"});
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"メールアドレス及びパスワードに誤りがあります"});
 
   // A network failure: the watchdog's message, no result read.
   ui = RecordingUserInterface();
@@ -258,9 +260,9 @@ TEST_F(ServerKeySetupTest, FailuresWithoutAKeyPair) {
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_EQ(result.serverResult, -1);
   EXPECT_EQ(ui.MessageTexts(),
-            (std::vector<std::string>{
-                "ferrolink.testへの接続に失敗しました",
-                "ネットワークに接続できません。\nネットワークの設定及び、InternetExplorerの設定をご確認ください。"}));
+            (std::vector<std::string>{"ferrolink.testへの接続に失敗しました",
+                                      "ネットワークに接続できません。\nネットワークの設定及び、Inte"
+                                      "rnetExplorerの設定をご確認ください。"}));
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -273,7 +275,8 @@ TEST(ServerKeyFiles, PublicKeyIsNotMadeFromSomethingElse) {
   wrongType[4] = 6;
   WriteAll(dir / "wrong.vpri", wrongType);
   for (const char* name : {"short.vpri", "wrong.vpri", "missing.vpri"}) {
-    EXPECT_FALSE(CServerKeySetupFlow::WritePublicKeyFromPrivate(dir / name, dir / "out.vpub")) << name;
+    EXPECT_FALSE(CServerKeySetupFlow::WritePublicKeyFromPrivate(dir / name, dir / "out.vpub"))
+        << name;
     EXPECT_FALSE(fs::exists(dir / "out.vpub")) << name;
   }
 }

@@ -14,7 +14,8 @@ namespace {
 using Outcome = CServiceJob::Outcome;
 
 constexpr const char* kNetworkDetail =
-    "ネットワークに接続できません。\nネットワークの設定及び、InternetExplorerの設定をご確認ください。";
+    "ネットワークに接続できません。\nネットワークの設定及び、InternetExplorerの設定をご確認ください"
+    "。";
 
 class ServiceJobTest : public FlowsTest {};
 
@@ -115,11 +116,19 @@ TEST_F(ServiceJobTest, AccountCheckOutcomesAndTheWorkersMessages) {
   };
   const Case cases[] = {
       {"accepted", Settings(), kPassword, 1, {}},
-      {"wrong password", Settings(), "secret 2", 0, {"メールアドレス及びパスワードに誤りがあります"}},
+      {"wrong password",
+       Settings(),
+       "secret 2",
+       0,
+       {"メールアドレス及びパスワードに誤りがあります"}},
       {"odd reply", SettingsFor(oddLogin.BaseUrl()), kPassword, 0, {"システムエラーです"}},
       // The worker counts the failed check as the login's step too: the job completes with
       // the connection message alone, no watchdog.
-      {"no connection", Settings("status=404"), kPassword, 0, {"ferrolink.testへの接続に失敗しました"}},
+      {"no connection",
+       Settings("status=404"),
+       kPassword,
+       0,
+       {"ferrolink.testへの接続に失敗しました"}},
   };
   for (const Case& c : cases) {
     RecordingUserInterface caseUi;
@@ -167,7 +176,8 @@ TEST_F(ServiceJobTest, FetchModeWritesTheRegisteredKeyOrReportsFailure) {
     const char* address;
     int result;
   };
-  for (const Case& c : {Case{kMail, CServiceJob::kFetchWritten}, Case{"nobody@example.jp", CServiceJob::kFetchFailed}}) {
+  for (const Case& c : {Case{kMail, CServiceJob::kFetchWritten},
+                        Case{"nobody@example.jp", CServiceJob::kFetchFailed}}) {
     const auto out = dir / (std::string(c.address) + ".vpub");
     CServiceJob job(ui, Settings());
     job.SetMode(CServiceJob::kModeFetchPublicKey);

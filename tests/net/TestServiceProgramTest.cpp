@@ -44,15 +44,17 @@ TEST(TestServiceProgramTest, ServerKeyFileFromTheCommandLineIsServed) {
   WriteAll(dir / "short.vpri", std::vector<uint8_t>(647, 1));
 
   const std::string program = std::string("exec '") + SORVANE_TEST_SERVICE_PROGRAM + "' ";
-  const std::string refused = program + "--account a@b.jp:pw --server-key a@b.jp=" +
-                              (dir / "short.vpri").string() + " 2>/dev/null";
+  const std::string refused =
+      program + "--account a@b.jp:pw --server-key a@b.jp=" + (dir / "short.vpri").string() +
+      " 2>/dev/null";
   FILE* bad = popen(refused.c_str(), "r");
   ASSERT_NE(bad, nullptr);
   const int badStatus = pclose(bad);
   EXPECT_TRUE(WIFEXITED(badStatus) && WEXITSTATUS(badStatus) == 2) << badStatus;
 
-  const std::string command = program + "--account a@b.jp:pw --server-key a@b.jp=" +
-                              (dir / "server.vpri").string() + " --max-seconds 20";
+  const std::string command =
+      program + "--account a@b.jp:pw --server-key a@b.jp=" + (dir / "server.vpri").string() +
+      " --max-seconds 20";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   char line[256] = {};

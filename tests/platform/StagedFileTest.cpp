@@ -31,7 +31,8 @@ mode_t ModeOf(const fs::path& file) {
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -86,7 +87,8 @@ TEST_F(StagedFileTest, ReadOnlyTargetIsReplacedAndAFailureChangesNothing) {
   EXPECT_EQ(ReadAll(target), kNew);
 
   std::string error;
-  EXPECT_FALSE(ReplaceFileWhole(dir_ / "missing" / "file", kNew.data(), kNew.size(), FileAccess::Private, &error));
+  EXPECT_FALSE(ReplaceFileWhole(dir_ / "missing" / "file", kNew.data(), kNew.size(),
+                                FileAccess::Private, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   // A folder in the target's place cannot be replaced by a file.
   fs::create_directory(dir_ / "folder");

@@ -72,20 +72,28 @@ std::string Kanji(size_t n) {
 
 std::string ContentOf(QrMode mode, size_t chars) {
   switch (mode) {
-    case QrMode::Numeric: return Digits(chars);
-    case QrMode::Alphanumeric: return Alphanumerics(chars);
-    case QrMode::Byte: return Bytes(chars);
-    case QrMode::Kanji: return Kanji(chars);
+    case QrMode::Numeric:
+      return Digits(chars);
+    case QrMode::Alphanumeric:
+      return Alphanumerics(chars);
+    case QrMode::Byte:
+      return Bytes(chars);
+    case QrMode::Kanji:
+      return Kanji(chars);
   }
   return {};
 }
 
 const char* ModeName(QrMode mode) {
   switch (mode) {
-    case QrMode::Numeric: return "numeric";
-    case QrMode::Alphanumeric: return "alphanumeric";
-    case QrMode::Byte: return "byte";
-    case QrMode::Kanji: return "kanji";
+    case QrMode::Numeric:
+      return "numeric";
+    case QrMode::Alphanumeric:
+      return "alphanumeric";
+    case QrMode::Byte:
+      return "byte";
+    case QrMode::Kanji:
+      return "kanji";
   }
   return "?";
 }
@@ -118,8 +126,9 @@ TEST(QrEncoder, FieldArithmetic) {
 
 TEST(QrEncoder, FormatAndVersionInformation) {
   // Level M, masks 0 to 7, after the XOR with 101010000010010.
-  const uint32_t format[8] = {0b101010000010010, 0b101000100100101, 0b101111001111100, 0b101101101001011,
-                              0b100010111111001, 0b100000011001110, 0b100111110010111, 0b100101010100000};
+  const uint32_t format[8] = {0b101010000010010, 0b101000100100101, 0b101111001111100,
+                              0b101101101001011, 0b100010111111001, 0b100000011001110,
+                              0b100111110010111, 0b100101010100000};
   for (int m = 0; m < 8; ++m) EXPECT_EQ(CQrCode::FormatBits(m), format[m]) << "mask " << m;
   EXPECT_EQ(CQrCode::VersionBits(7), 0x07C94u);
   EXPECT_EQ(CQrCode::VersionBits(8), 0x085BCu);
@@ -131,9 +140,10 @@ TEST(QrEncoder, CodewordCountsPerVersion) {
   struct Row {
     int version, total, remainder, dataM;
   };
-  const Row rows[] = {{1, 26, 0, 16},     {2, 44, 7, 28},       {6, 172, 7, 108},  {7, 196, 0, 124},
-                      {10, 346, 0, 216},  {14, 581, 3, 365},    {21, 1156, 4, 714}, {27, 1828, 4, 1128},
-                      {28, 1921, 3, 1193}, {35, 2876, 0, 1812}, {40, 3706, 0, 2334}};
+  const Row rows[] = {{1, 26, 0, 16},      {2, 44, 7, 28},      {6, 172, 7, 108},
+                      {7, 196, 0, 124},    {10, 346, 0, 216},   {14, 581, 3, 365},
+                      {21, 1156, 4, 714},  {27, 1828, 4, 1128}, {28, 1921, 3, 1193},
+                      {35, 2876, 0, 1812}, {40, 3706, 0, 2334}};
   for (const Row& r : rows) {
     EXPECT_EQ(CQrCode::TotalCodewords(r.version), r.total) << "version " << r.version;
     EXPECT_EQ(CQrCode::RemainderBits(r.version), r.remainder) << "version " << r.version;
@@ -150,9 +160,12 @@ TEST(QrEncoder, CapacityAtLevelM) {
     size_t capacity;
   };
   const Row rows[] = {
-      {1, QrMode::Numeric, 34},    {1, QrMode::Alphanumeric, 20},    {1, QrMode::Byte, 14},    {1, QrMode::Kanji, 8},
-      {10, QrMode::Numeric, 513},  {10, QrMode::Alphanumeric, 311},  {10, QrMode::Byte, 213},  {10, QrMode::Kanji, 131},
-      {40, QrMode::Numeric, 5596}, {40, QrMode::Alphanumeric, 3391}, {40, QrMode::Byte, 2331}, {40, QrMode::Kanji, 1435},
+      {1, QrMode::Numeric, 34},    {1, QrMode::Alphanumeric, 20},
+      {1, QrMode::Byte, 14},       {1, QrMode::Kanji, 8},
+      {10, QrMode::Numeric, 513},  {10, QrMode::Alphanumeric, 311},
+      {10, QrMode::Byte, 213},     {10, QrMode::Kanji, 131},
+      {40, QrMode::Numeric, 5596}, {40, QrMode::Alphanumeric, 3391},
+      {40, QrMode::Byte, 2331},    {40, QrMode::Kanji, 1435},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(ModeName(r.mode)) + " version " + std::to_string(r.version));
@@ -183,11 +196,14 @@ TEST(QrSegments, KanjiRangeBoundaries) {
     unsigned lead, trail;
     bool kanji;
   };
-  const Row rows[] = {{0x81, 0x40, true},  {0x81, 0x3F, false}, {0x9F, 0xFC, true},  {0x9F, 0xFD, false},
-                      {0xE0, 0x40, true},  {0xEA, 0xFC, true},  {0xEB, 0xBF, true},  {0xEB, 0xC0, false},
-                      {0xEC, 0x40, false}, {0xED, 0x40, false}, {0xA0, 0x40, false}, {0x80, 0x40, false}};
+  const Row rows[] = {{0x81, 0x40, true},  {0x81, 0x3F, false}, {0x9F, 0xFC, true},
+                      {0x9F, 0xFD, false}, {0xE0, 0x40, true},  {0xEA, 0xFC, true},
+                      {0xEB, 0xBF, true},  {0xEB, 0xC0, false}, {0xEC, 0x40, false},
+                      {0xED, 0x40, false}, {0xA0, 0x40, false}, {0x80, 0x40, false}};
   for (const Row& r : rows) {
-    EXPECT_EQ(QrIsKanjiPair(static_cast<unsigned char>(r.lead), static_cast<unsigned char>(r.trail)), r.kanji)
+    EXPECT_EQ(
+        QrIsKanjiPair(static_cast<unsigned char>(r.lead), static_cast<unsigned char>(r.trail)),
+        r.kanji)
         << std::hex << r.lead << ' ' << r.trail;
   }
 }
@@ -200,13 +216,15 @@ TEST(QrSegments, CheapestSplit) {
   EXPECT_EQ(Modes(split), (std::vector<QrMode>{QrMode::Byte, QrMode::Numeric, QrMode::Byte}));
   ASSERT_EQ(split.size(), 3u);
   EXPECT_EQ(split[1].bytes, std::string(20, '7'));
-  EXPECT_EQ(QrSegmentsBitLength(split, 1), size_t{(4 + 8 + 24) + (4 + 10 + 6 * 10 + 7) + (4 + 8 + 24)});
+  EXPECT_EQ(QrSegmentsBitLength(split, 1),
+            size_t{(4 + 8 + 24) + (4 + 10 + 6 * 10 + 7) + (4 + 8 + 24)});
 
   // Kanji stay Kanji, the NEC extension character 0xED40 goes in byte mode, and an upper-case
   // ASCII run long enough becomes alphanumeric.
   const std::string mixed = Kanji(6) + "\xED\x40" + Kanji(6) + "HTTPS://EXAMPLE.ORG/ABCDEF";
   const auto segments = QrSplitSegments(mixed, 5);
-  EXPECT_EQ(Modes(segments), (std::vector<QrMode>{QrMode::Kanji, QrMode::Byte, QrMode::Kanji, QrMode::Alphanumeric}));
+  EXPECT_EQ(Modes(segments), (std::vector<QrMode>{QrMode::Kanji, QrMode::Byte, QrMode::Kanji,
+                                                  QrMode::Alphanumeric}));
   std::string joined;
   for (const QrSegment& s : segments) joined += s.bytes;
   EXPECT_EQ(joined, mixed);
@@ -262,7 +280,8 @@ TEST(QrPenalty, RunsBlocksAndBalance) {
   EXPECT_EQ(CQrCode::ScorePenalty(board, 6).Total(), 0);
 
   // A run of seven in one row: 3 + 2.
-  p = CQrCode::ScorePenalty(Matrix({"#######", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#"}), 7);
+  p = CQrCode::ScorePenalty(
+      Matrix({"#######", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#"}), 7);
   EXPECT_EQ(p.runs, 5);
   EXPECT_EQ(p.blocks, 0);
 
@@ -282,12 +301,12 @@ TEST(QrPenalty, FinderLikePatterns) {
     rows[0] = row;
     return CQrCode::ScorePenalty(Matrix(rows), static_cast<int>(row.size())).finderLike;
   };
-  EXPECT_EQ(finderLike("#.###.#...."), 40);           // light area after
-  EXPECT_EQ(finderLike("....#.###.#"), 40);           // light area before
-  EXPECT_EQ(finderLike("#.###.#"), 40);               // the quiet zone is light
-  EXPECT_EQ(finderLike("#..#.###.#..#"), 0);          // only two light modules on each side
-  EXPECT_EQ(finderLike("#.##.#...."), 0);             // 1:1:2:1:1 is no finder ratio
-  EXPECT_EQ(finderLike("##..######..##........"), 40);  // the same ratio at twice the width
+  EXPECT_EQ(finderLike("#.###.#...."), 40);               // light area after
+  EXPECT_EQ(finderLike("....#.###.#"), 40);               // light area before
+  EXPECT_EQ(finderLike("#.###.#"), 40);                   // the quiet zone is light
+  EXPECT_EQ(finderLike("#..#.###.#..#"), 0);              // only two light modules on each side
+  EXPECT_EQ(finderLike("#.##.#...."), 0);                 // 1:1:2:1:1 is no finder ratio
+  EXPECT_EQ(finderLike("##..######..##........"), 40);    // the same ratio at twice the width
   EXPECT_EQ(finderLike("#..#.###.#....#.###.#..#"), 80);  // two patterns sharing one light area
 }
 
@@ -308,9 +327,12 @@ TEST_F(QrZbar, ReadsEveryModeInVersions1_10_40) {
     size_t chars;
   };
   const Row rows[] = {
-      {QrMode::Numeric, 1, 34},    {QrMode::Alphanumeric, 1, 20},    {QrMode::Byte, 1, 14},    {QrMode::Kanji, 1, 8},
-      {QrMode::Numeric, 10, 500},  {QrMode::Alphanumeric, 10, 300},  {QrMode::Byte, 10, 200},  {QrMode::Kanji, 10, 125},
-      {QrMode::Numeric, 40, 5596}, {QrMode::Alphanumeric, 40, 3391}, {QrMode::Byte, 40, 2331}, {QrMode::Kanji, 40, 1435},
+      {QrMode::Numeric, 1, 34},    {QrMode::Alphanumeric, 1, 20},
+      {QrMode::Byte, 1, 14},       {QrMode::Kanji, 1, 8},
+      {QrMode::Numeric, 10, 500},  {QrMode::Alphanumeric, 10, 300},
+      {QrMode::Byte, 10, 200},     {QrMode::Kanji, 10, 125},
+      {QrMode::Numeric, 40, 5596}, {QrMode::Alphanumeric, 40, 3391},
+      {QrMode::Byte, 40, 2331},    {QrMode::Kanji, 40, 1435},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(ModeName(r.mode)) + " version " + std::to_string(r.version));
@@ -353,7 +375,8 @@ TEST_F(QrZbar, EachCopyOfFormatAndVersionInformationReads) {
     SCOPED_TRACE("version " + std::to_string(code->Version()));
     // Six modules of each format copy (more than the three errors its code corrects).
     const Modules formatNearTopLeft = {{8, 0}, {8, 2}, {8, 4}, {8, 7}, {2, 8}, {5, 8}};
-    const Modules formatSplit = {{n - 1, 8}, {n - 3, 8}, {n - 6, 8}, {8, n - 1}, {8, n - 3}, {8, n - 6}};
+    const Modules formatSplit = {{n - 1, 8}, {n - 3, 8}, {n - 6, 8},
+                                 {8, n - 1}, {8, n - 3}, {8, n - 6}};
     std::vector<Modules> spoil = {formatNearTopLeft, formatSplit};
     if (code->Version() >= 7) {
       Modules topRight;
@@ -376,7 +399,8 @@ TEST_F(QrZbar, EachCopyOfFormatAndVersionInformationReads) {
 // All eight masks are scored; the chosen one has the lowest penalty (the lowest number on a
 // tie), and every mask reads back, so each mask pattern is the one a reader removes.
 TEST_F(QrZbar, MaskChoiceAndEveryMaskReadable) {
-  const std::string contents[] = {"01234567", Alphanumerics(60), Kanji(40) + "https://example.org/d/?pk=00"};
+  const std::string contents[] = {"01234567", Alphanumerics(60),
+                                  Kanji(40) + "https://example.org/d/?pk=00"};
   for (const std::string& content : contents) {
     const auto chosen = CQrCode::Encode(content);
     ASSERT_TRUE(chosen);
@@ -405,11 +429,14 @@ TEST_F(QrZbar, MaskChoiceAndEveryMaskReadable) {
 // The barcode this program shows: the sentence in Kanji mode and the page URL behind it.
 TEST_F(QrZbar, OwnKeyBarcodeReadsBack) {
   std::string keyText;
-  for (int i = 0; i < 128; ++i) keyText += "0123456789abcdef"[(i * 7) % 16], keyText += "0123456789abcdef"[(i * 11) % 16];
-  const std::string url = "https://service.example.jp/d/?pk=" + keyText +
-                          "&ma=taro.yamada%40example.co.jp&nm=5bGx55Sw5aSq6YOO\r\n&gt=1700000000&op=1&pt=0";
+  for (int i = 0; i < 128; ++i)
+    keyText += "0123456789abcdef"[(i * 7) % 16], keyText += "0123456789abcdef"[(i * 11) % 16];
+  const std::string url =
+      "https://service.example.jp/d/?pk=" + keyText +
+      "&ma=taro.yamada%40example.co.jp&nm=5bGx55Sw5aSq6YOO\r\n&gt=1700000000&op=1&pt=0";
   const std::string content = OwnKeyBarcodeContent(url);
-  EXPECT_EQ(Cp932ToUtf8(content), "これは、フェロリンクのURLと登録する公開鍵情報(1024bit)です。" + url);
+  EXPECT_EQ(Cp932ToUtf8(content),
+            "これは、フェロリンクのURLと登録する公開鍵情報(1024bit)です。" + url);
   const auto code = MakeOwnKeyBarcode(url);
   ASSERT_TRUE(code);
   const auto modes = Modes(QrSplitSegments(content, code->Version()));

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "platform/LittleEndian.h"
 #include "qr/QrImage.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

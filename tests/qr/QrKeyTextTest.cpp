@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,28 +44,37 @@ TEST(QrKeyText, ParseResults) {
   const Row rows[] = {
       {"LF lines", TextForm(key), QrKeyTextResult::Complete, key},
       {"CR LF lines", TextForm(key, "\r\n"), QrKeyTextResult::Complete, key},
-      {"blank lines and trailing spaces", kHeader + "\n\n" + key.substr(0, 100) + "  \t\n\n  " + key.substr(100) + " \n" + kEnd,
+      {"blank lines and trailing spaces",
+       kHeader + "\n\n" + key.substr(0, 100) + "  \t\n\n  " + key.substr(100) + " \n" + kEnd,
        QrKeyTextResult::Complete, key},
-      {"no end line: the end of the text ends it", kHeader + "\n" + key, QrKeyTextResult::Complete, key},
-      {"lines after the end line are not read", TextForm(key) + "FFFF\n" + kHeader + "\nAB\n", QrKeyTextResult::Complete, key},
-      {"two headers: collecting goes on from the first", kHeader + "\n" + key.substr(0, 56) + "\n" + kHeader + "\n" + key.substr(56) + "\n" + kEnd,
+      {"no end line: the end of the text ends it", kHeader + "\n" + key, QrKeyTextResult::Complete,
+       key},
+      {"lines after the end line are not read", TextForm(key) + "FFFF\n" + kHeader + "\nAB\n",
        QrKeyTextResult::Complete, key},
-      {"lines before the header are ignored", "0123\nABCD\n" + TextForm(key), QrKeyTextResult::Complete, key},
-      {"255 digits", TextForm(key.substr(0, 255)), QrKeyTextResult::WrongLength, key.substr(0, 255)},
+      {"two headers: collecting goes on from the first",
+       kHeader + "\n" + key.substr(0, 56) + "\n" + kHeader + "\n" + key.substr(56) + "\n" + kEnd,
+       QrKeyTextResult::Complete, key},
+      {"lines before the header are ignored", "0123\nABCD\n" + TextForm(key),
+       QrKeyTextResult::Complete, key},
+      {"255 digits", TextForm(key.substr(0, 255)), QrKeyTextResult::WrongLength,
+       key.substr(0, 255)},
       {"257 digits", TextForm(key + "0"), QrKeyTextResult::WrongLength, key + "0"},
       {"no header", key + "\n" + kEnd + "\n", QrKeyTextResult::Missing, ""},
       {"only the end line", kEnd, QrKeyTextResult::Missing, ""},
       {"header and end line only", kHeader + "\n\n" + kEnd, QrKeyTextResult::Missing, ""},
-      {"end line before the header stops the parse", kEnd + "\n" + TextForm(key), QrKeyTextResult::Missing, ""},
+      {"end line before the header stops the parse", kEnd + "\n" + TextForm(key),
+       QrKeyTextResult::Missing, ""},
       {"empty text", "", QrKeyTextResult::Missing, ""},
       // Lower-case digits are taken at their value.
-      {"lower case", TextForm("0a" + std::string(254, 'f')), QrKeyTextResult::Complete, "0a" + std::string(254, 'f')},
+      {"lower case", TextForm("0a" + std::string(254, 'f')), QrKeyTextResult::Complete,
+       "0a" + std::string(254, 'f')},
       // A character that is no hex digit refuses the text instead of decoding as zero.
-      {"stray letter", TextForm("0G" + std::string(254, '0')), QrKeyTextResult::WrongLength, "0G" + std::string(254, '0')},
-      {"space inside a line", TextForm(key.substr(0, 100) + " " + key.substr(101)), QrKeyTextResult::WrongLength,
-       key.substr(0, 100) + " " + key.substr(101)},
-      {"full-width digit", TextForm(key.substr(0, 253) + "\xEF\xBC\x90"), QrKeyTextResult::WrongLength,
-       key.substr(0, 253) + "\xEF\xBC\x90"},
+      {"stray letter", TextForm("0G" + std::string(254, '0')), QrKeyTextResult::WrongLength,
+       "0G" + std::string(254, '0')},
+      {"space inside a line", TextForm(key.substr(0, 100) + " " + key.substr(101)),
+       QrKeyTextResult::WrongLength, key.substr(0, 100) + " " + key.substr(101)},
+      {"full-width digit", TextForm(key.substr(0, 253) + "\xEF\xBC\x90"),
+       QrKeyTextResult::WrongLength, key.substr(0, 253) + "\xEF\xBC\x90"},
   };
   for (const Row& r : rows) {
     const QrKeyTextParse p = ParseQrKeyText(r.text);
@@ -82,12 +90,12 @@ TEST(QrKeyText, WritesThePublicKeyFile) {
   const std::vector<uint8_t> file = test::ReadAll(path);
   ASSERT_EQ(file.size(), 152u);
   const std::vector<uint8_t> head(file.begin(), file.begin() + 24);
-  EXPECT_EQ(head, (std::vector<uint8_t>{0x94, 0, 0, 0,          // length 148
-                                         6, 2, 0, 0,             // public-key blob, version 2
-                                         0x00, 0xA4, 0, 0,       // RSA key exchange
-                                         'R', 'S', 'A', '1',     //
-                                         0x00, 0x04, 0, 0,       // 1024 bits
-                                         0x01, 0x00, 0x01, 0}));  // exponent 65537
+  EXPECT_EQ(head, (std::vector<uint8_t>{0x94, 0,    0,    0,     // length 148
+                                        6,    2,    0,    0,     // public-key blob, version 2
+                                        0x00, 0xA4, 0,    0,     // RSA key exchange
+                                        'R',  'S',  'A',  '1',   //
+                                        0x00, 0x04, 0,    0,     // 1024 bits
+                                        0x01, 0x00, 0x01, 0}));  // exponent 65537
   EXPECT_EQ(file[24], 0x0A);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 25, file.end()), std::vector<uint8_t>(127, 0));
 
@@ -122,10 +130,12 @@ TEST(QrKeyText, ImportMessages) {
     const char* message;
   };
   const Row rows[] = {
-      {"257 digits", TextForm(HexOf(257, 1)), name, QrImportStatus::WrongLength, "読み取られた公開鍵の長さが短すぎます。"},
-      {"255 digits", TextForm(HexOf(255, 1)), name, QrImportStatus::WrongLength, "読み取られた公開鍵の長さが短すぎます。"},
-      {"stray character", TextForm("0A" + std::string(253, '0') + "-"), name, QrImportStatus::WrongLength,
+      {"257 digits", TextForm(HexOf(257, 1)), name, QrImportStatus::WrongLength,
        "読み取られた公開鍵の長さが短すぎます。"},
+      {"255 digits", TextForm(HexOf(255, 1)), name, QrImportStatus::WrongLength,
+       "読み取られた公開鍵の長さが短すぎます。"},
+      {"stray character", TextForm("0A" + std::string(253, '0') + "-"), name,
+       QrImportStatus::WrongLength, "読み取られた公開鍵の長さが短すぎます。"},
       {"no header", HexOf(256, 1), name, QrImportStatus::Missing,
        "iアプリから送信された公開鍵をテキストフィールドにコピー＆ペーストしてください"},
       {"empty name", TextForm(kZeroAKey), "", QrImportStatus::NameMissing,
@@ -149,7 +159,8 @@ TEST(QrKeyText, ImportWritesNameWithSuffixAndReplaces) {
   test::WriteAll(path, std::vector<uint8_t>(152, 0xEE));
   ::chmod(path.c_str(), 0444);
 
-  QrImportOutcome outcome = ImportQrKeyText(TextForm(kZeroAKey, "\r\n"), (dir / "bob").string(), ui);
+  QrImportOutcome outcome =
+      ImportQrKeyText(TextForm(kZeroAKey, "\r\n"), (dir / "bob").string(), ui);
   EXPECT_EQ(outcome.status, QrImportStatus::Written);
   EXPECT_EQ(outcome.path, path);
   EXPECT_TRUE(ui.messages.empty());
@@ -184,14 +195,16 @@ TEST(QrKeyText, ProducerRoundTrip) {
   // Header, four lines of 64 upper-case digits in blob order, end line.
   std::vector<std::string> lines;
   size_t start = 0;
-  for (size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(text->substr(start, nl - start));
+  for (size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text->substr(start, nl - start));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], kHeader);
   EXPECT_EQ(lines[5], kEnd);
   EXPECT_EQ(lines[1].substr(0, 8), "052A4F74");  // bytes 5, 42, 79, 116: least significant first
   for (int i = 1; i <= 4; ++i) {
     ASSERT_EQ(lines[static_cast<size_t>(i)].size(), 64u);
-    for (char c : lines[static_cast<size_t>(i)]) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << c;
+    for (char c : lines[static_cast<size_t>(i)])
+      EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << c;
   }
 
   const QrKeyTextParse parse = ParseQrKeyText(*text);
@@ -209,7 +222,7 @@ TEST(QrKeyText, ProducerRefusesWhatTheFormCannotCarry) {
     size_t offset;
     uint8_t value;
   };
-  const Row rows[] = {{"blob length", 0, 0x95}, {"blob type", 4, 7}, {"algorithm", 9, 0x24},
+  const Row rows[] = {{"blob length", 0, 0x95}, {"blob type", 4, 7},   {"algorithm", 9, 0x24},
                       {"magic", 15, '2'},       {"bit length", 17, 8}, {"exponent", 20, 3}};
   for (const Row& r : rows) {
     std::vector<uint8_t> f = good;

@@ -31,13 +31,16 @@ std::string FindInPath(const std::string& name) {
 
 bool ZbarAvailable() { return !FindInPath(kZbarPath).empty(); }
 
-std::optional<std::string> ZbarDecode(const CQrCode& code, int scale) { return ZbarDecode(code, scale, {}); }
+std::optional<std::string> ZbarDecode(const CQrCode& code, int scale) {
+  return ZbarDecode(code, scale, {});
+}
 
 std::optional<std::string> ZbarDecode(const CQrCode& code, int scale,
                                       const std::vector<std::pair<int, int>>& inverted) {
   std::vector<uint8_t> modules(static_cast<size_t>(code.Size()) * static_cast<size_t>(code.Size()));
   for (int y = 0; y < code.Size(); ++y) {
-    for (int x = 0; x < code.Size(); ++x) modules[static_cast<size_t>(y * code.Size() + x)] = code.IsDark(x, y) ? 1 : 0;
+    for (int x = 0; x < code.Size(); ++x)
+      modules[static_cast<size_t>(y * code.Size() + x)] = code.IsDark(x, y) ? 1 : 0;
   }
   for (const auto& [x, y] : inverted) modules[static_cast<size_t>(y * code.Size() + x)] ^= 1;
   TempDir dir;
@@ -52,7 +55,8 @@ std::optional<std::string> ZbarDecode(const CQrCode& code, int scale,
       for (int x = 0; x < side; ++x) {
         const int mx = x / scale - border;
         const int my = y / scale - border;
-        const bool dark = mx >= 0 && my >= 0 && mx < code.Size() && my < code.Size() && modules[static_cast<size_t>(my * code.Size() + mx)] != 0;
+        const bool dark = mx >= 0 && my >= 0 && mx < code.Size() && my < code.Size() &&
+                          modules[static_cast<size_t>(my * code.Size() + mx)] != 0;
         row[static_cast<size_t>(x)] = dark ? '\0' : '\xFF';
       }
       out.write(row.data(), static_cast<std::streamsize>(row.size()));
@@ -63,7 +67,8 @@ std::optional<std::string> ZbarDecode(const CQrCode& code, int scale,
 
 std::optional<std::string> ZbarDecodeFile(const std::filesystem::path& image) {
   // -Sbinary: the decoded bytes exactly as the symbol carries them, no charset guessing.
-  const std::string command = FindInPath(kZbarPath) + " --quiet --raw -Sbinary -Sdisable -Sqrcode.enable '" +
+  const std::string command = FindInPath(kZbarPath) +
+                              " --quiet --raw -Sbinary -Sdisable -Sqrcode.enable '" +
                               image.string() + "' 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;

@@ -19,13 +19,9 @@ TEST(MiniWindowPlacement, CornersAndRememberedPosition) {
     int top;
   };
   const Case cases[] = {
-      {1, 0, 0},
-      {2, 1720, 0},
-      {3, 0, 963},  // 1040 + 23 - 100
-      {4, 1720, 963},
-      {0, -35, 777},  // the remembered position
-      {5, -35, 777},
-      {-1, -35, 777},
+      {1, 0, 0},      {2, 1720, 0},   {3, 0, 963},  // 1040 + 23 - 100
+      {4, 1720, 963}, {0, -35, 777},                // the remembered position
+      {5, -35, 777},  {-1, -35, 777},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -75,9 +71,9 @@ TEST(MiniWindowPlacement, HandEditedHugeValuesStayInCoordinateRange) {
   EXPECT_EQ(p.top, std::numeric_limits<int>::min());
 
   s.smallMenuPosition = 4;
-  p = PlaceMiniWindow(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
-                      ScreenMetrics{std::numeric_limits<int64_t>::max(),
-                                    std::numeric_limits<int64_t>::max(), 1});
+  p = PlaceMiniWindow(
+      s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
+      ScreenMetrics{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(), 1});
   EXPECT_EQ(p.left, std::numeric_limits<int>::max());
   EXPECT_EQ(p.top, std::numeric_limits<int>::max());
 }

@@ -4,15 +4,14 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "settings/SettingsStore.h"
 #include "platform/CodePage932.h"
 #include "platform/RandomSource.h"
+#include "settings/SettingsStore.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane {
@@ -116,7 +115,7 @@ TEST(SettingsStore, EveryValueRoundTripsIncludingWideNumbersAndLongTexts) {
   ASSERT_EQ(longPath.size(), 600u);
   s.destPath1 = longPath;
   s.destPath2 = "/データ/暗号化フォルダ/表ソ能";  // trail bytes 0x5C in code page 932
-  s.deleteCheck1 = 12345678901;                 // 11 digits
+  s.deleteCheck1 = 12345678901;                   // 11 digits
   s.deleteCheck2 = -9223372036854775807 - 1;
   s.keyPairRoot = "  /keys with blanks  ";
   s.publicKeyName = "\"quoted\"";
@@ -157,7 +156,7 @@ TEST(SettingsStore, TextsAreCodePage932OnDisk) {
   const std::string file = ReadText(dir / "Values.dat");
   EXPECT_NE(file.find("DestPath1=" + Utf8ToCp932("/ホーム/暗号") + "\n"), std::string::npos);
   EXPECT_EQ(file.find("/ホーム"), std::string::npos);  // no UTF-8 bytes
-  EXPECT_EQ(file.find(".UTF8"), std::string::npos);     // nothing needed beyond code page 932
+  EXPECT_EQ(file.find(".UTF8"), std::string::npos);    // nothing needed beyond code page 932
 
   // A file written elsewhere in code page 932 reads as UTF-8.
   WriteText(dir / "hand.dat", "[ZQF]\nDestPath2=" + Utf8ToCp932("C:\\表示\\ソフト") + "\n");
@@ -169,10 +168,10 @@ TEST(SettingsStore, TextsAreCodePage932OnDisk) {
 TEST(SettingsStore, TextsCodePage932CannotHoldSurviveInFull) {
   test::TempDir dir;
   const std::vector<std::string> texts = {
-      "/home/josé/clés",    // Latin letters outside code page 932
+      "/home/josé/clés",   // Latin letters outside code page 932
       "/tmp/😀 emoji",      // outside the basic plane
-      "/tmp/line\nbreak",   // a line cannot hold a line break
-      "100%é \"q\" ",       // the escape character itself, quotes, a trailing blank
+      "/tmp/line\nbreak",  // a line cannot hold a line break
+      "100%é \"q\" ",      // the escape character itself, quotes, a trailing blank
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -274,7 +273,8 @@ TEST(SettingsStore, WriterKeepsEverythingItDoesNotOwnInPlace) {
       "DestPath1=/second line of the key\r\n"
       "\r\n"
       "[Later]\r\n"
-      "x=" + Utf8ToCp932("値") + "";  // last line without a line ending
+      "x=" +
+      Utf8ToCp932("値") + "";  // last line without a line ending
   WriteText(dir / "Values.dat", before);
 
   SettingsStore store;
@@ -308,7 +308,8 @@ TEST(SettingsStore, WriterKeepsEverythingItDoesNotOwnInPlace) {
       appended +
       "\r\n"
       "[Later]\r\n"
-      "x=" + Utf8ToCp932("値");
+      "x=" +
+      Utf8ToCp932("値");
   EXPECT_EQ(ReadText(dir / "Values.dat"), expected);
 
   SettingsStore again;
@@ -479,8 +480,8 @@ TEST(SettingsStore, IdentifierRules) {
     const char* id;
     bool valid;
   };
-  const Case cases[] = {{"00FFab-_", true}, {"", false},     {"a/b", false},
-                        {"a b", false},     {"..", false},   {"ÄÖ", false}};
+  const Case cases[] = {{"00FFab-_", true}, {"", false},   {"a/b", false},
+                        {"a b", false},     {"..", false}, {"ÄÖ", false}};
   for (const Case& c : cases) EXPECT_EQ(IsValidInstallationId(c.id), c.valid) << c.id;
   EXPECT_TRUE(IsValidInstallationId(std::string(64, 'A')));
   EXPECT_FALSE(IsValidInstallationId(std::string(65, 'A')));

@@ -8,7 +8,8 @@ namespace sorvane::test {
 
 void WriteMailRecorder(const std::filesystem::path& script, const std::filesystem::path& argsFile,
                        const std::filesystem::path& captureFolder) {
-  std::string text = "#!/bin/sh\n: > '" + argsFile.string() + "'\nprev=\nfor a in \"$@\"; do\n  printf '%s\\0' \"$a\" >> '" +
+  std::string text = "#!/bin/sh\n: > '" + argsFile.string() +
+                     "'\nprev=\nfor a in \"$@\"; do\n  printf '%s\\0' \"$a\" >> '" +
                      argsFile.string() + "'\n";
   if (!captureFolder.empty()) {
     std::filesystem::create_directories(captureFolder);
@@ -39,7 +40,8 @@ std::vector<std::string> SplitAtNul(const std::vector<uint8_t>& bytes) {
   return parts;
 }
 
-std::vector<std::string> ValuesAfter(const std::vector<std::string>& args, const std::string& option) {
+std::vector<std::string> ValuesAfter(const std::vector<std::string>& args,
+                                     const std::string& option) {
   std::vector<std::string> values;
   for (size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == option) values.push_back(args[i + 1]);

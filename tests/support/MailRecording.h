@@ -22,6 +22,7 @@ std::vector<std::string> RecordedMailArgs(const std::filesystem::path& argsFile)
 std::vector<std::string> SplitAtNul(const std::vector<uint8_t>& bytes);
 
 // The values that follow each occurrence of option ("--attach a --attach b" gives a, b).
-std::vector<std::string> ValuesAfter(const std::vector<std::string>& args, const std::string& option);
+std::vector<std::string> ValuesAfter(const std::vector<std::string>& args,
+                                     const std::string& option);
 
 }  // namespace sorvane::test

@@ -36,7 +36,7 @@ class RecordingUserInterface : public IUserInterface {
   bool cancel = false;
 
   // What happened, in order.
-  std::vector<Shown> messages;      // ShowMessage and ShowMessageWithCheck
+  std::vector<Shown> messages;         // ShowMessage and ShowMessageWithCheck
   std::vector<std::string> questions;  // AskYesNo and AskChoice texts
   std::vector<std::string> progressTexts;
   std::vector<std::pair<uint64_t, uint64_t>> progressSteps;  // done, total of every report

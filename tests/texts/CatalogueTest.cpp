@@ -45,13 +45,13 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
 
 // Characters of Japanese script and the full-width forms that come with it.
 bool IsJapaneseCharacter(uint32_t cp) {
-  return (cp >= 0x3000 && cp <= 0x303F)     // CJK symbols and punctuation (、。「」〜)
-         || (cp >= 0x3040 && cp <= 0x30FF)  // hiragana, katakana
-         || (cp >= 0x31F0 && cp <= 0x31FF)  // katakana phonetic extensions
-         || (cp >= 0x3400 && cp <= 0x4DBF)  // CJK extension A
-         || (cp >= 0x4E00 && cp <= 0x9FFF)  // CJK unified ideographs
-         || (cp >= 0xF900 && cp <= 0xFAFF)  // CJK compatibility ideographs
-         || (cp >= 0xFF00 && cp <= 0xFFEF)  // full-width and half-width forms
+  return (cp >= 0x3000 && cp <= 0x303F)        // CJK symbols and punctuation (、。「」〜)
+         || (cp >= 0x3040 && cp <= 0x30FF)     // hiragana, katakana
+         || (cp >= 0x31F0 && cp <= 0x31FF)     // katakana phonetic extensions
+         || (cp >= 0x3400 && cp <= 0x4DBF)     // CJK extension A
+         || (cp >= 0x4E00 && cp <= 0x9FFF)     // CJK unified ideographs
+         || (cp >= 0xF900 && cp <= 0xFAFF)     // CJK compatibility ideographs
+         || (cp >= 0xFF00 && cp <= 0xFFEF)     // full-width and half-width forms
          || (cp >= 0x20000 && cp <= 0x3FFFF);  // CJK extensions B and later
 }
 
@@ -86,7 +86,8 @@ std::vector<std::string> Conversions(const std::string& format) {
     while (j < format.size() && std::string("hlLqjzt").find(format[j]) != std::string::npos) {
       length += format[j++];
     }
-    if (j < format.size() && std::string("diouxXeEfFgGaAcspn").find(format[j]) != std::string::npos) {
+    if (j < format.size() &&
+        std::string("diouxXeEfFgGaAcspn").find(format[j]) != std::string::npos) {
       out.push_back(length + format[j]);
       i = j;
     } else {
@@ -181,8 +182,8 @@ TEST(Catalogue, LanguageSettingValues) {
     Language after;  // starting from English
   };
   const Case cases[] = {
-      {"JP", true, Language::Japanese}, {"EN", true, Language::English},
-      {"jp", false, Language::English}, {"", false, Language::English},
+      {"JP", true, Language::Japanese},  {"EN", true, Language::English},
+      {"jp", false, Language::English},  {"", false, Language::English},
       {"EN ", false, Language::English}, {"JA", false, Language::English},
   };
   for (const Case& c : cases) {
@@ -202,14 +203,31 @@ TEST(Catalogue, FormatsWithTheCurrentLanguage) {
 
 // The English fill opens with the main window's titles, menu and list texts in this order.
 TEST(Catalogue, EnglishFillBeginsWithTheMainWindowTextsInOrder) {
-  const char* const firstEntries[] = {
-      "MiniMenu", "List of candidates for encryption", "Selected candidates for encryption",
-      "Divozo Zizero (Selected files)", "Setting for Encryption", "Attach to mail",
-      "Setting details of Encrypted files", "Address", "Select Files for Encryption/Decryption",
-      "Option", "Main Menu", "Select File", "Select File or Folder", "&Encryption\tCtrl+E",
-      "&Decryption\tCtrl+D", "Settings", "KeyChain List", "Create Key",
-      "Authentication of Public Key", "E&xit\tCtrl+X", "Select Key", "Forward File",
-      "Show File Logs", "English", "Help"};
+  const char* const firstEntries[] = {"MiniMenu",
+                                      "List of candidates for encryption",
+                                      "Selected candidates for encryption",
+                                      "Divozo Zizero (Selected files)",
+                                      "Setting for Encryption",
+                                      "Attach to mail",
+                                      "Setting details of Encrypted files",
+                                      "Address",
+                                      "Select Files for Encryption/Decryption",
+                                      "Option",
+                                      "Main Menu",
+                                      "Select File",
+                                      "Select File or Folder",
+                                      "&Encryption\tCtrl+E",
+                                      "&Decryption\tCtrl+D",
+                                      "Settings",
+                                      "KeyChain List",
+                                      "Create Key",
+                                      "Authentication of Public Key",
+                                      "E&xit\tCtrl+X",
+                                      "Select Key",
+                                      "Forward File",
+                                      "Show File Logs",
+                                      "English",
+                                      "Help"};
   const Catalogue catalogue;
   size_t previous = 0;
   bool first = true;

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/keystore/KeyTag.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/KeyAuthenticator.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane::test {
@@ -78,7 +78,8 @@ AdaptersTest::AdaptersTest() {
   fs::create_directories(Inbox());
   keys_.SetApplicationFolder(App());
   keys_.SetOwnKeyFiles(App() / "Hana.vpub", App() / "HanaPrivate.vpri");
-  if (keys_.SelectKeyFolder("Hana") == CKeyManager::kFolderCannotCreate) throw std::runtime_error("no key list folder");
+  if (keys_.SelectKeyFolder("Hana") == CKeyManager::kFolderCannotCreate)
+    throw std::runtime_error("no key list folder");
   keys_.SetOwner(Hana().name, Hana().mail);
 
   // Taro authenticated Hana's public key and sent her the auth key; she registered it.
@@ -93,7 +94,8 @@ AdaptersTest::AdaptersTest() {
   fs::create_directories(friends);
   jiroKey_ = PutPublicKey(friends, Jiro());
   keys_.OpenFolder(friends);
-  if (keys_.AddEntry(kJiroEntryName, "jiro@example.jp", jiroKey_.filename()) != CKeyManager::kAddDone)
+  if (keys_.AddEntry(kJiroEntryName, "jiro@example.jp", jiroKey_.filename()) !=
+      CKeyManager::kAddDone)
     throw std::runtime_error("Jiro's key could not be registered");
   keys_.SaveTables();
   keys_.OpenFolder(ListFolder());

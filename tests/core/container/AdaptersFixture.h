@@ -1,8 +1,9 @@
 #pragma once
 // Shared pieces of the key-store adapter tests: four people with real key pairs (made once per
 // test program), and a key store of Hana's with correspondents registered:
-//   KeyList_Hana/member.dat               Taro's auth key for Hana, entry "Taro Y." / taro@example.jp
-//   KeyList_Hana/friends/pubkey_member.dat Jiro's public key, entry kJiroEntryName / jiro@example.jp
+//   KeyList_Hana/member.dat               Taro's auth key for Hana, entry "Taro Y." /
+//   taro@example.jp KeyList_Hana/friends/pubkey_member.dat Jiro's public key, entry kJiroEntryName
+//   / jiro@example.jp
 // Saburo is known to nobody.
 
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ const Person& Saburo();
 
 // certifier authenticates the public-key file certifiedKey (the auth key is written beside it
 // as "<certified>))<certifier>-auth.vpub").
-std::filesystem::path Authenticate(const Person& certifier, const std::filesystem::path& certifiedKey);
+std::filesystem::path Authenticate(const Person& certifier,
+                                   const std::filesystem::path& certifiedKey);
 
 // An entry name longer than a sender block can carry (19 bytes).
 inline constexpr char kJiroEntryName[] = "Jiro Suzuki-Takahashi";
@@ -53,7 +55,8 @@ class AdaptersTest : public ::testing::Test {
   std::filesystem::path ListFolder() const { return App() / "KeyList_Hana"; }
   std::filesystem::path Inbox() const { return App() / "inbox"; }
   // Copies person's public key into folder as <key>.vpub.
-  std::filesystem::path PutPublicKey(const std::filesystem::path& folder, const Person& person) const;
+  std::filesystem::path PutPublicKey(const std::filesystem::path& folder,
+                                     const Person& person) const;
   std::vector<CKeyManager::UserData> Table(const std::filesystem::path& folder, bool member) const;
 
   std::filesystem::path taroAuthKey_;  // Hana))Taro-auth.vpub in the list folder

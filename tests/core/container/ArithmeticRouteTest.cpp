@@ -92,7 +92,8 @@ TEST(ArithmeticRoute, ScanFindsAndUnwrapsASlotMadeForTheModulusText) {
 
   EXPECT_FALSE(UnwrapModulusSlot(scan.record, modulusText, "xyz", sessionKey)) << "not hex";
   EXPECT_EQ(sessionKey[0], 0u);
-  EXPECT_FALSE(UnwrapModulusSlot(scan.record, std::string(256, '0'), exponentText, sessionKey)) << "zero modulus";
+  EXPECT_FALSE(UnwrapModulusSlot(scan.record, std::string(256, '0'), exponentText, sessionKey))
+      << "zero modulus";
 }
 
 }  // namespace

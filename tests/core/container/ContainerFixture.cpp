@@ -32,13 +32,15 @@ std::vector<uint8_t> SamplePublicKeyFile(uint8_t seed) {
   return file;
 }
 
-BuiltContainer BuildContainer(const std::filesystem::path& path, const ContainerSpecimen& specimen) {
+BuiltContainer BuildContainer(const std::filesystem::path& path,
+                              const ContainerSpecimen& specimen) {
   BuiltContainer built;
   built.path = path;
   const std::filesystem::path plain = path.string() + ".plain";
   WriteAll(plain, specimen.body);
 
-  uint32_t key[8] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978, 0x11111111, 0x22222222, 0x33333333, 0x44444444};
+  uint32_t key[8] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978,
+                     0x11111111, 0x22222222, 0x33333333, 0x44444444};
   CStreamCipher bodyCipher;
   bodyCipher.SetWordCount(8);
   bodyCipher.SetKey(key);
@@ -76,7 +78,8 @@ BuiltContainer BuildContainer(const std::filesystem::path& path, const Container
       stored.push_back(slot);
     }
     if (!AppendSlotTable(out.get(), stored)) throw std::runtime_error("slot table not written");
-    const ContainerTrailer trailer = ContainerTrailer::ForNewContainer(specimen.recipients, built.bodyLength, flags);
+    const ContainerTrailer trailer =
+        ContainerTrailer::ForNewContainer(specimen.recipients, built.bodyLength, flags);
     if (specimen.addressees.empty() && !AppendTrailer(out.get(), trailer))
       throw std::runtime_error("trailer not written");
     if (std::fflush(out.get()) != 0) throw std::runtime_error("flush failed");
@@ -85,10 +88,12 @@ BuiltContainer BuildContainer(const std::filesystem::path& path, const Container
     if (!specimen.addressees.empty()) {
       CArchiveHistoryMan history;
       std::vector<AddresseeEntry> table;
-      for (const auto& [name, mail] : specimen.addressees) table.push_back(AddresseeEntry::FromTexts(name, mail));
+      for (const auto& [name, mail] : specimen.addressees)
+        table.push_back(AddresseeEntry::FromTexts(name, mail));
       history.SetAddressees(table);
       history.SetContainer(trailer, built.plainSlots[0]);
-      if (history.WriteNew(path) != CArchiveHistoryMan::kSaveOk) throw std::runtime_error("history not written");
+      if (history.WriteNew(path) != CArchiveHistoryMan::kSaveOk)
+        throw std::runtime_error("history not written");
     }
   }
   bodyCipher.Clear(false);
@@ -102,10 +107,12 @@ ContainerTrailer ReadTrailer(const std::filesystem::path& path) {
   return ContainerTrailer::Load(bytes.data() + bytes.size() - ContainerTrailer::kSize);
 }
 
-void PatchFile(const std::filesystem::path& path, int64_t offset, const std::vector<uint8_t>& bytes) {
+void PatchFile(const std::filesystem::path& path, int64_t offset,
+               const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> data = ReadAll(path);
   const int64_t at = offset < 0 ? static_cast<int64_t>(data.size()) + offset : offset;
-  if (at < 0 || static_cast<uint64_t>(at) + bytes.size() > data.size()) throw std::runtime_error("patch outside the file");
+  if (at < 0 || static_cast<uint64_t>(at) + bytes.size() > data.size())
+    throw std::runtime_error("patch outside the file");
   std::copy(bytes.begin(), bytes.end(), data.begin() + at);
   WriteAll(path, data);
 }

@@ -20,8 +20,8 @@ namespace sorvane::test {
 struct ContainerSpecimen {
   std::vector<uint8_t> body;
   uint32_t recipients = 1;
-  std::optional<SenderIdentity> sender;           // sets the sender flag
-  std::vector<uint8_t> senderKeyFile;             // public-key file copied after the sender bytes
+  std::optional<SenderIdentity> sender;  // sets the sender flag
+  std::vector<uint8_t> senderKeyFile;    // public-key file copied after the sender bytes
   std::vector<std::pair<std::string, std::string>> addressees;  // non-empty: with history
   std::string plainName = "report.doc";
 };
@@ -43,6 +43,7 @@ std::vector<uint8_t> SamplePublicKeyFile(uint8_t seed);
 ContainerTrailer ReadTrailer(const std::filesystem::path& path);
 
 // Overwrites bytes of a file at offset (negative offsets count from the end).
-void PatchFile(const std::filesystem::path& path, int64_t offset, const std::vector<uint8_t>& bytes);
+void PatchFile(const std::filesystem::path& path, int64_t offset,
+               const std::vector<uint8_t>& bytes);
 
 }  // namespace sorvane::test

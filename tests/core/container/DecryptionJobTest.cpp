@@ -1,16 +1,14 @@
 // The decryption job: who may open a container, the time limits and their write-back, the
 // history entry, the output name and overwrite rules, and damaged or unusual containers.
 
+#include <openssl/bn.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <random>
 
-#include <openssl/bn.h>
-
-#include "texts/Catalogue.h"
-#include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ArchiveHistoryMan.h"
+#include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ContainerReader.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/SenderDirectory.h"
@@ -19,6 +17,7 @@
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/container/JobsFixture.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -28,7 +27,8 @@ using Status = DecryptedContainer::Status;
 class DecryptionJobTest : public JobsTest {
  protected:
   // Encrypts one file from sender for the given recipients; returns the container.
-  std::filesystem::path MakeContainer(const User& sender, const std::vector<std::filesystem::path>& recipients,
+  std::filesystem::path MakeContainer(const User& sender,
+                                      const std::vector<std::filesystem::path>& recipients,
                                       const std::string& name = "secret.txt", uint32_t limit = 0,
                                       bool fromFirst = false, bool history = false) {
     const auto input = WriteInput("src/" + name, PatternBytes(1234, 40));
@@ -106,7 +106,8 @@ TEST_F(DecryptionJobTest, IdentityRules) {
   const DecryptionResult carol = DecryptInto(Carol(), ownPlain, OutFolder("o3"));
   EXPECT_EQ(carol.containers[0].status, Status::Skipped);
   EXPECT_FALSE(carol.stopped);
-  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::DecryptNoPermission, ownPlain.c_str())));
+  EXPECT_TRUE(
+      Contains(ui_.MessageTexts(), TrFormat(TextId::DecryptNoPermission, ownPlain.c_str())));
   EXPECT_TRUE(FolderNames(dir_ / "o3").empty());
 }
 
@@ -189,18 +190,21 @@ TEST_F(DecryptionJobTest, LimitFromEncryptionExpires) {
 
 TEST_F(DecryptionJobTest, CreationTimeInTheFuture) {
   struct Case {
-    int64_t ahead;   // seconds the encrypting clock was ahead
+    int64_t ahead;  // seconds the encrypting clock was ahead
     uint32_t limit;
     bool opens;
   };
-  const Case cases[] = {{120, 3600, false}, {30, 3600, true}, {120, 0, true}, {59, 60, true}, {60, 60, false}};
+  const Case cases[] = {
+      {120, 3600, false}, {30, 3600, true}, {120, 0, true}, {59, 60, true}, {60, 60, false}};
   int n = 0;
   for (const Case& c : cases) {
     clock_.Advance(c.ahead);
-    const auto container = MakeContainer(Alice(), {Alice().publicKey}, "f" + std::to_string(n) + ".txt", c.limit);
+    const auto container =
+        MakeContainer(Alice(), {Alice().publicKey}, "f" + std::to_string(n) + ".txt", c.limit);
     clock_.Advance(-c.ahead);
     const std::vector<uint8_t> sealed = ReadAll(container);
-    const DecryptionResult result = DecryptInto(Alice(), container, OutFolder("f" + std::to_string(n++)));
+    const DecryptionResult result =
+        DecryptInto(Alice(), container, OutFolder("f" + std::to_string(n++)));
     EXPECT_EQ(result.doneCount == 1, c.opens) << c.ahead << " s ahead, limit " << c.limit;
     if (!c.opens) {
       EXPECT_TRUE(result.stopped);
@@ -211,8 +215,8 @@ TEST_F(DecryptionJobTest, CreationTimeInTheFuture) {
 }
 
 TEST_F(DecryptionJobTest, DirectModeDecryptionAddsHistoryEntriesAndGrowsTheBlock) {
-  const auto container =
-      MakeContainer(Alice(), {Bob().publicKey, Alice().publicKey, Carol().publicKey}, "h.txt", 0, false, true);
+  const auto container = MakeContainer(
+      Alice(), {Bob().publicKey, Alice().publicKey, Carol().publicKey}, "h.txt", 0, false, true);
   auto trailer = [&]() {
     const std::vector<uint8_t> bytes = ReadAll(container);
     return ContainerTrailer::Load(bytes.data() + bytes.size() - 48);
@@ -263,7 +267,9 @@ TEST_F(DecryptionJobTest, StoredNamesNeverLeaveTheChosenFolder) {
       {"../../x", "x"},
       {"/etc/passwd", "passwd"},
       {"..\\..\\win.ini", "win.ini"},
-      {"a\x01" "b\x1f.txt", "ab.txt"},
+      {"a\x01"
+       "b\x1f.txt",
+       "ab.txt"},
       {"..", "secret.txt"},  // unusable: the container's own name without ".zqf"
       {"", "secret.txt"},
   };
@@ -302,12 +308,17 @@ TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
   const Case cases[] = {
       {"magic", [](std::vector<uint8_t>& b) { b[b.size() - 48] = 'X'; }, TextId::ContainerDamaged},
       {"block count beyond the file",
-       [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 44, 1000); }, TextId::ContainerDamaged},
-      {"body length", [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 32, 7); }, TextId::ContainerDamaged},
-      {"shorter than a slot and trailer", [](std::vector<uint8_t>& b) { b.erase(b.begin(), b.end() - 300); },
+       [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 44, 1000); },
        TextId::ContainerDamaged},
-      {"newer version", [](std::vector<uint8_t>& b) { b[b.size() - 24] = 2; }, TextId::ContainerNewerVersion},
-      {"old-form history", [](std::vector<uint8_t>& b) { b[b.size() - 21] |= 0x04; }, TextId::ContainerOldFormHistory},
+      {"body length", [](std::vector<uint8_t>& b) { StoreU32(b.data() + b.size() - 32, 7); },
+       TextId::ContainerDamaged},
+      {"shorter than a slot and trailer",
+       [](std::vector<uint8_t>& b) { b.erase(b.begin(), b.end() - 300); },
+       TextId::ContainerDamaged},
+      {"newer version", [](std::vector<uint8_t>& b) { b[b.size() - 24] = 2; },
+       TextId::ContainerNewerVersion},
+      {"old-form history", [](std::vector<uint8_t>& b) { b[b.size() - 21] |= 0x04; },
+       TextId::ContainerOldFormHistory},
   };
   const auto original = MakeContainer(Alice(), {Alice().publicKey});
   const std::vector<uint8_t> good = ReadAll(original);
@@ -346,8 +357,9 @@ TEST_F(DecryptionJobTest, DamagedContainersChangeNothing) {
 // counter is written back on opening, or an expiry, which wipes the container.
 TEST_F(DecryptionJobTest, RandomDamageAfterTheBodyNeverGivesAWrongFile) {
   const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
-  const auto original = MakeContainer(Alice(), {Alice().publicKey, forBob, Carol().publicKey}, "fuzz.txt", 0, false,
-                                      /*history=*/true);
+  const auto original =
+      MakeContainer(Alice(), {Alice().publicKey, forBob, Carol().publicKey}, "fuzz.txt", 0, false,
+                    /*history=*/true);
   const std::vector<uint8_t> good = ReadAll(original);
   const size_t bodyLength = 1234;
   std::mt19937 random(2026);
@@ -363,7 +375,8 @@ TEST_F(DecryptionJobTest, RandomDamageAfterTheBodyNeverGivesAWrongFile) {
     const auto container = dir_ / "fuzz.zqf";
     WriteAll(container, bytes);
     const auto out = OutFolder("fuzz-out-" + std::to_string(round));
-    const DecryptedContainer item = DecryptInto(Bob(), container, out, /*directMode=*/round % 2 == 1).containers[0];
+    const DecryptedContainer item =
+        DecryptInto(Bob(), container, out, /*directMode=*/round % 2 == 1).containers[0];
     const std::vector<std::string> written = FolderNames(out);
     if (item.status == Status::Done) {
       ++opened;
@@ -506,7 +519,8 @@ TEST_F(DecryptionJobTest, SenderUpdateIsOfferedWhenTheKeyStoreSeesADifference) {
   EXPECT_EQ(sender.mail, "alice@example.jp");
   EXPECT_EQ(sender.digest, *KeyIdentityDigest::FromPrivateKeyFile(Alice().privateKey));
   EXPECT_EQ(sender.publicKeyFile, ReadAll(Alice().publicKey));
-  EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptUpdateSender, "Alice", "alice@example.jp"));
+  EXPECT_EQ(ui_.questions.back(),
+            TrFormat(TextId::DecryptUpdateSender, "Alice", "alice@example.jp"));
   EXPECT_EQ(senders.updates, 1);
   EXPECT_TRUE(result.containers[0].senderUpdated);
 
@@ -534,9 +548,11 @@ TEST_F(DecryptionJobTest, MissingKeyFilesAreReported) {
 // A container whose slot another writer prepared for the reader's modulus text: the key is
 // wrapped by raw RSA (no padding) and stored most significant byte first.
 std::filesystem::path MakeModulusContainer(const std::filesystem::path& path, const User& reader,
-                                           const std::vector<uint8_t>& plain, uint16_t openingRestricted) {
+                                           const std::vector<uint8_t>& plain,
+                                           uint16_t openingRestricted) {
   uint8_t sessionKey[32];
-  for (int i = 0; i < 32; ++i) sessionKey[i] = static_cast<uint8_t>(0x01 + 7 * i);  // below any modulus
+  for (int i = 0; i < 32; ++i)
+    sessionKey[i] = static_cast<uint8_t>(0x01 + 7 * i);  // below any modulus
   std::vector<uint8_t> body = plain;
   CStreamCipher cipher;
   SetSessionKey(cipher, sessionKey);
@@ -571,7 +587,8 @@ std::filesystem::path MakeModulusContainer(const std::filesystem::path& path, co
 }
 
 TEST_F(DecryptionJobTest, ArithmeticRouteDecryptsSlotsPreparedForTheModulusText) {
-  const auto container = MakeModulusContainer(dir_ / "prepared.dat.zqf", Bob(), PatternBytes(5000, 60), 1);
+  const auto container =
+      MakeModulusContainer(dir_ / "prepared.dat.zqf", Bob(), PatternBytes(5000, 60), 1);
   const auto out = OutFolder("out");
   const DecryptionResult result = DecryptInto(Bob(), container, out);
   ASSERT_EQ(result.doneCount, 1u);
@@ -611,15 +628,18 @@ TEST_F(DecryptionJobTest, ProgressMovesWithinALongFile) {
     EXPECT_EQ(ui_.progressSteps.back().first, 2000u);
     ui_.progressSteps.clear();
   };
-  const auto large = WriteInput("src/large.bin", PatternBytes(3 * CStreamCipher::kWorkBufferSize, 41));
+  const auto large =
+      WriteInput("src/large.bin", PatternBytes(3 * CStreamCipher::kWorkBufferSize, 41));
   const auto small = WriteInput("src/small.bin", PatternBytes(100, 42));
-  EncryptionRequest request = RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
+  EncryptionRequest request =
+      RequestFrom(Alice(), {large, small}, {MakeAuthKey(Bob(), Alice(), dir_.path())});
   request.destinationFolder = OutFolder("box");
   ui_.progressSteps.clear();
   ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
   expectSteadyProgress("encryption");
 
-  DecryptionRequest back = RequestAs(Bob(), {dir_ / "box" / "large.bin.zqf", dir_ / "box" / "small.bin.zqf"});
+  DecryptionRequest back =
+      RequestAs(Bob(), {dir_ / "box" / "large.bin.zqf", dir_ / "box" / "small.bin.zqf"});
   back.destinationFolder = OutFolder("out");
   const DecryptionResult result = Decrypt(back);
   ASSERT_EQ(result.doneCount, 2u);

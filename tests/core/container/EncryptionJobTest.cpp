@@ -6,16 +6,16 @@
 
 #include <fstream>
 
-#include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/crypto/SlotTable.h"
 #include "core/crypto/StreamCipher.h"
-#include "core/keystore/KeyIdentityDigest.h"
 #include "core/keystore/KeyFiles.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/container/JobsFixture.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -33,8 +33,8 @@ class EncryptionJobTest : public JobsTest {};
 
 TEST_F(EncryptionJobTest, ThreePlainRecipientsWithoutHistory) {
   const auto input = WriteInput("report.doc", PatternBytes(1000, 1));
-  const EncryptionResult result =
-      Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey, Bob().publicKey, Carol().publicKey}));
+  const EncryptionResult result = Encrypt(
+      RequestFrom(Alice(), {input}, {Alice().publicKey, Bob().publicKey, Carol().publicKey}));
 
   ASSERT_EQ(result.encryptedCount, 1u);
   const std::filesystem::path container = dir_ / "report.doc.zqf";
@@ -60,7 +60,8 @@ TEST_F(EncryptionJobTest, ThreePlainRecipientsWithoutHistory) {
 
 TEST_F(EncryptionJobTest, HistoryForThreeAddresseesTakesTwoBlocks) {
   const auto input = WriteInput("report.doc", PatternBytes(500, 2));
-  EncryptionRequest request = RequestFrom(Alice(), {input}, {Bob().publicKey, Alice().publicKey, Carol().publicKey});
+  EncryptionRequest request =
+      RequestFrom(Alice(), {input}, {Bob().publicKey, Alice().publicKey, Carol().publicKey});
   request.recordHistory = true;
   const EncryptionResult result = Encrypt(request);
 
@@ -103,15 +104,16 @@ TEST_F(EncryptionJobTest, EmptyFileGivesSlotsAndTrailerOnly) {
 }
 
 TEST_F(EncryptionJobTest, StoredNameFillsSeventySixBytesAndKeepsTheExtension) {
-  const std::string exact = std::string(72, 'a') + ".txt";       // 76 bytes: no terminator
-  const std::string longer = std::string(86, 'b') + ".txt";      // cut to 72 + ".txt"
+  const std::string exact = std::string(72, 'a') + ".txt";   // 76 bytes: no terminator
+  const std::string longer = std::string(86, 'b') + ".txt";  // cut to 72 + ".txt"
   const auto a = WriteInput(exact, PatternBytes(40, 3));
   const auto b = WriteInput(longer, PatternBytes(41, 4));
   const EncryptionResult result = Encrypt(RequestFrom(Alice(), {a, b}, {Alice().publicKey}));
   ASSERT_EQ(result.encryptedCount, 2u);
 
   const OpenedSlot slot = OpenSlotAs(result.files[0].output, Alice());
-  const std::string field(reinterpret_cast<const char*>(slot.plain.data() + SlotRecord::kFileNameOffset), 76);
+  const std::string field(
+      reinterpret_cast<const char*>(slot.plain.data() + SlotRecord::kFileNameOffset), 76);
   EXPECT_EQ(field, exact);
   EXPECT_EQ(slot.plain.FormatWord(), 0x2002u);
 
@@ -215,7 +217,8 @@ TEST_F(EncryptionJobTest, LinkAndHiddenFilesAreExcludedWithOneMessage) {
     const EncryptionResult result = job.Run(RequestFrom(Alice(), inputs, {Alice().publicKey}));
     EXPECT_EQ(result.encryptedCount, 1u);
     EXPECT_EQ(result.files.back().status, Status::Encrypted);
-    for (size_t i = 0; i + 1 < inputs.size(); ++i) EXPECT_EQ(result.files[i].status, Status::Excluded);
+    for (size_t i = 0; i + 1 < inputs.size(); ++i)
+      EXPECT_EQ(result.files[i].status, Status::Excluded);
     const std::vector<std::string> texts = ui.MessageTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(Tr(c.message))), 1);
     for (TextId other : {TextId::EncryptExcludedHiddenAndLinks, TextId::EncryptExcludedLinks,
@@ -233,12 +236,15 @@ TEST_F(EncryptionJobTest, ContainersAndPrivateKeyFilesAreRefused) {
   const auto container = WriteInput("old.ZQF", PatternBytes(10, 8));
   const auto privateKey = WriteInput("mine.vpri", PatternBytes(10, 9));
   const auto plain = WriteInput("ok.txt", PatternBytes(10, 10));
-  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {container, privateKey, plain}, {Alice().publicKey}));
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {container, privateKey, plain}, {Alice().publicKey}));
   EXPECT_EQ(result.files[0].status, Status::Skipped);
   EXPECT_EQ(result.files[1].status, Status::Skipped);
   EXPECT_EQ(result.files[2].status, Status::Encrypted);
-  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptAlreadyEncrypted, container.c_str())));
-  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptPrivateKeyFile, privateKey.c_str())));
+  EXPECT_TRUE(
+      Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptAlreadyEncrypted, container.c_str())));
+  EXPECT_TRUE(
+      Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptPrivateKeyFile, privateKey.c_str())));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "old.ZQF.zqf"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "mine.vpri.zqf"));
 }
@@ -267,20 +273,24 @@ TEST_F(EncryptionJobTest, InputOfFourGigabytesIsRefusedBeforeAnythingIsWritten) 
     ::close(fd);
   }
   const auto small = WriteInput("small.txt", PatternBytes(10, 12));
-  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {input, small}, {Alice().publicKey}));
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {input, small}, {Alice().publicKey}));
   EXPECT_EQ(result.files[0].status, Status::Skipped);
   EXPECT_EQ(result.files[1].status, Status::Encrypted);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptFileTooLarge, input.c_str())));
-  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"huge.bin", "small.txt", "small.txt.zqf"}));
+  EXPECT_EQ(FolderNames(dir_.path()),
+            (std::vector<std::string>{"huge.bin", "small.txt", "small.txt.zqf"}));
   EXPECT_EQ(std::filesystem::file_size(input), (uint64_t{1} << 32) + 10);
 }
 
 TEST_F(EncryptionJobTest, OverwriteQuestionsForSeveralFiles) {
   std::vector<std::filesystem::path> inputs;
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) inputs.push_back(WriteInput(name, PatternBytes(30, 13)));
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    inputs.push_back(WriteInput(name, PatternBytes(30, 13)));
   ASSERT_EQ(Encrypt(RequestFrom(Alice(), inputs, {Alice().publicKey})).encryptedCount, 3u);
   std::vector<std::vector<uint8_t>> before;
-  for (const auto& input : inputs) before.push_back(ReadAll(dir_ / (input.filename().string() + ".zqf")));
+  for (const auto& input : inputs)
+    before.push_back(ReadAll(dir_ / (input.filename().string() + ".zqf")));
 
   // ButtonNo, then ButtonAbort: the first is kept, the job ends before the third.
   ui_.choiceAnswers = {1, 3};
@@ -301,7 +311,8 @@ TEST_F(EncryptionJobTest, OverwriteQuestionsForSeveralFiles) {
   EXPECT_EQ(ui_.questions[0], TrFormat(TextId::EncryptOverwriteQuestion, "a.txt.zqf"));
   EXPECT_EQ(result.encryptedCount, 3u);
   for (size_t i = 0; i < inputs.size(); ++i)
-    EXPECT_NE(ReadAll(dir_ / (inputs[i].filename().string() + ".zqf")), before[i]);  // a new session key each
+    EXPECT_NE(ReadAll(dir_ / (inputs[i].filename().string() + ".zqf")),
+              before[i]);  // a new session key each
 }
 
 TEST_F(EncryptionJobTest, OneFileIsAskedWithYesOrNo) {
@@ -309,7 +320,8 @@ TEST_F(EncryptionJobTest, OneFileIsAskedWithYesOrNo) {
   ASSERT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
   const std::vector<uint8_t> before = ReadAll(dir_ / "one.txt.zqf");
   ui_.yesNoAnswers = {false};
-  EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).files[0].status, Status::Skipped);
+  EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).files[0].status,
+            Status::Skipped);
   EXPECT_EQ(ReadAll(dir_ / "one.txt.zqf"), before);
   ui_.yesNoAnswers = {true};
   EXPECT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
@@ -381,7 +393,8 @@ TEST_F(EncryptionJobTest, MissingKeyFilesAreDroppedOrEndTheJob) {
   const auto input = WriteInput("k.txt", PatternBytes(30, 17));
   const auto missing = dir_ / "gone.vpub";
   EncryptionResult result = Encrypt(RequestFrom(Alice(), {input}, {missing, Bob().publicKey}));
-  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptKeyFileMissing, missing.c_str())));
+  EXPECT_TRUE(
+      Contains(ui_.MessageTexts(), TrFormat(TextId::EncryptKeyFileMissing, missing.c_str())));
   ASSERT_EQ(result.encryptedCount, 1u);
   EXPECT_EQ(TrailerOf(dir_ / "k.txt.zqf").blockCount, 1u);
 
@@ -420,7 +433,8 @@ TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer)
   const auto foreign = MakeAuthKey(Carol(), Bob(), dir_.path());
   const auto first = WriteInput("1.txt", PatternBytes(30, 18));
   const auto second = WriteInput("2.txt", PatternBytes(30, 19));
-  const EncryptionResult result = Encrypt(RequestFrom(Alice(), {first, second}, {Alice().publicKey, foreign}));
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {first, second}, {Alice().publicKey, foreign}));
   EXPECT_TRUE(result.ended);
   EXPECT_EQ(result.encryptedCount, 0u);
   EXPECT_EQ(result.files[0].status, Status::Failed);
@@ -429,7 +443,8 @@ TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer)
   // The failure is the reason of the file it happened at and of the files not come to.
   EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptUseCorrectPublicKey));
   EXPECT_EQ(result.files[1].reason, Tr(TextId::EncryptUseCorrectPublicKey));
-  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.txt", "2.txt", foreign.filename().string()}));
+  EXPECT_EQ(FolderNames(dir_.path()),
+            (std::vector<std::string>{"1.txt", "2.txt", foreign.filename().string()}));
 }
 
 TEST_F(EncryptionJobTest, AuthKeyWithoutRecordIsNotAuthenticated) {
@@ -471,7 +486,8 @@ TEST_F(EncryptionJobTest, PlaintextsAreWipedOnlyWhenConfirmed) {
     std::deque<bool> answers;
     bool wiped;
   };
-  for (const Case& c : {Case{true, {true}, true}, Case{true, {false}, false}, Case{false, {}, false}}) {
+  for (const Case& c :
+       {Case{true, {true}, true}, Case{true, {false}, false}, Case{false, {}, false}}) {
     TempDir folder;
     RecordingUserInterface ui;
     ui.yesNoAnswers = c.answers;
@@ -500,7 +516,8 @@ TEST_F(EncryptionJobTest, MakerSupportKeyInMemoryGetsTheSenderBlock) {
   const auto input = WriteInput("log.txt", PatternBytes(77, 23));
   EncryptionRequest request = RequestFrom(Alice(), {input}, {});
   request.recipientSource = RecipientSource::MakerSupportKey;
-  request.recipients.push_back(RecipientKey::FromImage("quillmark_cl.vpub", ReadAll(Carol().publicKey)));
+  request.recipients.push_back(
+      RecipientKey::FromImage("quillmark_cl.vpub", ReadAll(Carol().publicKey)));
   const EncryptionResult result = Encrypt(request);
   ASSERT_EQ(result.encryptedCount, 1u);
   EXPECT_EQ(result.formatFlags, format_flag::kSenderIdentity);

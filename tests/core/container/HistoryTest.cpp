@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerLayout.h"
 #include "core/crypto/StreamCipher.h"
@@ -12,6 +11,7 @@
 #include "tests/core/container/ContainerFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -25,7 +25,9 @@ ContainerSpecimen ThreeAddressees() {
   ContainerSpecimen specimen;
   specimen.body = std::vector<uint8_t>(321, 0x3C);
   specimen.recipients = 3;
-  specimen.addressees = {{"Alice", "alice@example.org"}, {"山田", "yamada@example.jp"}, {"Carol", "carol@example.com"}};
+  specimen.addressees = {{"Alice", "alice@example.org"},
+                         {"山田", "yamada@example.jp"},
+                         {"Carol", "carol@example.com"}};
   return specimen;
 }
 
@@ -74,13 +76,14 @@ TEST(History, BlockPlaintextIsLaidOutByteForByte) {
   EXPECT_EQ(LoadU32(&plain[4]), 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&plain[8])), "Alice");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&plain[28])), "alice@example.org");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&plain[88])), "\x8E\x52\x93\x63");  // 山田 in CP932
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&plain[88])),
+            "\x8E\x52\x93\x63");  // 山田 in CP932
   const size_t entry = 8 + 240;
-  EXPECT_EQ(LoadU16(&plain[entry]), 2026);       // year
-  EXPECT_EQ(LoadU16(&plain[entry + 8]), 12);     // hour
-  EXPECT_EQ(LoadU32(&plain[entry + 16]), 0u);    // addressee
-  EXPECT_EQ(LoadU32(&plain[entry + 20]), 0u);    // created
-  EXPECT_EQ(plain[entry + 24], 1);               // valid
+  EXPECT_EQ(LoadU16(&plain[entry]), 2026);     // year
+  EXPECT_EQ(LoadU16(&plain[entry + 8]), 12);   // hour
+  EXPECT_EQ(LoadU32(&plain[entry + 16]), 0u);  // addressee
+  EXPECT_EQ(LoadU32(&plain[entry + 20]), 0u);  // created
+  EXPECT_EQ(plain[entry + 24], 1);             // valid
   for (size_t i = entry + 25; i < plain.size(); ++i) ASSERT_EQ(plain[i], 0) << "padding at " << i;
 }
 
@@ -116,7 +119,8 @@ TEST(History, DecryptEntryKeepsTwoBlocksThenTheEleventhEntryAddsOne) {
     ASSERT_EQ(LoadHistory(history, built), 0);
     for (int i = 0; i < 7; ++i) history.AddEntry(2, history_operation::kViewed);
     ASSERT_EQ(history.Save(), CArchiveHistoryMan::kSaveOk);
-    EXPECT_EQ(history.Save(), CArchiveHistoryMan::kSaveNothingToWrite) << "saved state is the new baseline";
+    EXPECT_EQ(history.Save(), CArchiveHistoryMan::kSaveNothingToWrite)
+        << "saved state is the new baseline";
   }
   EXPECT_EQ(std::filesystem::file_size(built.path), lengthAtStart);
 
@@ -144,7 +148,8 @@ TEST(History, DecryptEntryKeepsTwoBlocksThenTheEleventhEntryAddsOne) {
 
   // Body and slots are untouched and still found from the end.
   const std::vector<uint8_t> now = ReadAll(built.path);
-  EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<long>(bodyAndSlots), now.begin()));
+  EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<long>(bodyAndSlots),
+                         now.begin()));
   ContainerLayout layout;
   ASSERT_EQ(ReadContainerLayout(built.path, layout), ContainerCheck::Ok);
   EXPECT_EQ(layout.slotCount, 3u);
@@ -173,7 +178,8 @@ TEST(History, BlockCountFormula) {
       {2, 24, 4},  // 768: exactly three blocks, so a fourth holds the padding byte
   };
   for (const Case& c : cases)
-    EXPECT_EQ(HistoryPlaintext::BlockCountFor(c.addressees, c.entries), c.blocks) << c.addressees << "/" << c.entries;
+    EXPECT_EQ(HistoryPlaintext::BlockCountFor(c.addressees, c.entries), c.blocks)
+        << c.addressees << "/" << c.entries;
 }
 
 TEST(History, SaveAndLoadReturnCodes) {
@@ -211,7 +217,12 @@ TEST(History, LoadRefusesBlocksItCannotTrust) {
       {"old-form flag", [](ContainerTrailer& t) { t.SetFormatFlags(0x14); }, true},
       {"no history blocks", [](ContainerTrailer& t) { t.historyBlockCount = 0; }, true},
       {"more history than blocks", [](ContainerTrailer& t) { t.historyBlockCount = 9; }, true},
-      {"blocks beyond the file", [](ContainerTrailer& t) { t.blockCount = 1000; t.historyBlockCount = 900; }, true},
+      {"blocks beyond the file",
+       [](ContainerTrailer& t) {
+         t.blockCount = 1000;
+         t.historyBlockCount = 900;
+       },
+       true},
       {"trailer differs from the file", [](ContainerTrailer& t) { t.reserved8 = 1; }, false},
   };
   for (const Case& c : cases) {
@@ -260,7 +271,8 @@ TEST(History, WriteNewFailsCleanlyWithoutKeyOrFile) {
   TempDir dir;
   CArchiveHistoryMan history;
   EXPECT_EQ(history.WriteNew(dir / "a.zqf"), CArchiveHistoryMan::kSaveNotInitialized);
-  history.SetContainer(ContainerTrailer::ForNewContainer(1, 0, format_flag::kHistory), SlotRecord());
+  history.SetContainer(ContainerTrailer::ForNewContainer(1, 0, format_flag::kHistory),
+                       SlotRecord());
   EXPECT_EQ(history.WriteNew(dir / "a.zqf"), CArchiveHistoryMan::kSaveCannotOpen);
   EXPECT_FALSE(std::filesystem::exists(dir / "a.zqf"));
 }
@@ -284,7 +296,8 @@ TEST(History, BuildAddresseesFindsTheUserAndUsesHisOwnNames) {
   FakeKeyStore store;
   store.own = "me-AUTH.VPUB";
   CArchiveHistoryMan history;
-  const int own = history.BuildAddressees({"/k/bob.vpub", "/k/me-AUTH.VPUB", "/k/carol-auth.vpub"}, store);
+  const int own =
+      history.BuildAddressees({"/k/bob.vpub", "/k/me-AUTH.VPUB", "/k/carol-auth.vpub"}, store);
   EXPECT_EQ(own, 1);
   EXPECT_EQ(history.Names(), (std::vector<std::string>{"bob", "Me Myself", "carol-auth"}));
   EXPECT_EQ(history.Mail(1), "me@example.org");

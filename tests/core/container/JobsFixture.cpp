@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "core/container/ContainerFile.h"
-#include "core/keystore/KeyIdentityDigest.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/crypto/ProviderKey.h"
 #include "core/crypto/SlotTable.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/AuthRecord.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "platform/Clock.h"
 #include "platform/LittleEndian.h"
 
@@ -37,7 +37,8 @@ struct SharedUsers {
   User Make(const std::string& name, const std::string& mail) {
     CKeyPairMaker maker;
     User user{name, mail, folder / (name + ".vpub"), folder / (name + "Private.vpri")};
-    if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(user.publicKey) || !maker.ExportPrivateKey(user.privateKey))
+    if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(user.publicKey) ||
+        !maker.ExportPrivateKey(user.privateKey))
       throw std::runtime_error("could not make the key pair of " + name);
     return user;
   }
@@ -61,7 +62,8 @@ const User& Bob() { return Users().bob; }
 const User& Carol() { return Users().carol; }
 const User& BobImpostor() { return Users().impostor; }
 
-std::filesystem::path MakeAuthKey(const User& certifier, const User& certified, const std::filesystem::path& folder) {
+std::filesystem::path MakeAuthKey(const User& certifier, const User& certified,
+                                  const std::filesystem::path& folder) {
   AuthRecord record;
   const auto digest = KeyIdentityDigest::FromPrivateKeyFile(certifier.privateKey);
   if (!digest) throw std::runtime_error("no identity digest");
@@ -80,7 +82,8 @@ std::filesystem::path MakeAuthKey(const User& certifier, const User& certified, 
     throw std::runtime_error("could not encrypt the auth record");
   const std::vector<uint8_t> image = AuthKeyFileImage(BlobOf(certifier.publicKey), block);
   if (image.size() != 284) throw std::runtime_error("auth key image");
-  const std::filesystem::path path = folder / (certified.name + "))" + certifier.name + "-auth.vpub");
+  const std::filesystem::path path =
+      folder / (certified.name + "))" + certifier.name + "-auth.vpub");
   WriteAll(path, image);
   return path;
 }
@@ -93,7 +96,8 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
   std::vector<uint8_t> blocks;
   EXPECT_TRUE(ReadBlocks(file, out.layout, 0, out.layout.slotCount, blocks));
   CSlotTable table;
-  EXPECT_EQ(table.LoadSlots(static_cast<int32_t>(out.layout.slotCount), blocks.data(), blocks.size()), 1);
+  EXPECT_EQ(
+      table.LoadSlots(static_cast<int32_t>(out.layout.slotCount), blocks.data(), blocks.size()), 1);
   int32_t index = CSlotTable::kNotFound;
   EXPECT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
   EXPECT_GE(index, 0) << "no slot for " << reader.name;
@@ -107,7 +111,8 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
   return out;
 }
 
-void RewriteStoredName(const std::filesystem::path& container, const User& reader, const std::string& rawName) {
+void RewriteStoredName(const std::filesystem::path& container, const User& reader,
+                       const std::string& rawName) {
   CContainerFile file;
   ASSERT_TRUE(file.Open(container, CContainerFile::Mode::ReadWrite));
   ContainerLayout layout;
@@ -115,27 +120,33 @@ void RewriteStoredName(const std::filesystem::path& container, const User& reade
   std::vector<uint8_t> blocks;
   ASSERT_TRUE(ReadBlocks(file, layout, 0, layout.slotCount, blocks));
   CSlotTable table;
-  ASSERT_EQ(table.LoadSlots(static_cast<int32_t>(layout.slotCount), blocks.data(), blocks.size()), 1);
+  ASSERT_EQ(table.LoadSlots(static_cast<int32_t>(layout.slotCount), blocks.data(), blocks.size()),
+            1);
   int32_t index = CSlotTable::kNotFound;
   ASSERT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
   ASSERT_GE(index, 0);
   ASSERT_TRUE(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey));
   uint8_t* record = table.GetSlot(index);
-  std::fill(record + SlotRecord::kFileNameOffset, record + SlotRecord::kFileNameOffset + SlotRecord::kFileNameSize, 0);
-  std::copy(rawName.begin(), rawName.begin() + std::min<size_t>(rawName.size(), SlotRecord::kFileNameSize),
+  std::fill(record + SlotRecord::kFileNameOffset,
+            record + SlotRecord::kFileNameOffset + SlotRecord::kFileNameSize, 0);
+  std::copy(rawName.begin(),
+            rawName.begin() + std::min<size_t>(rawName.size(), SlotRecord::kFileNameSize),
             record + SlotRecord::kFileNameOffset);
   ASSERT_TRUE(table.WrapSlot(static_cast<uint32_t>(index), BlobOf(reader.publicKey)));
-  ASSERT_TRUE(file.WriteAt(layout.BlockOffset(static_cast<uint32_t>(index)), record, SlotRecord::kSize));
+  ASSERT_TRUE(
+      file.WriteAt(layout.BlockOffset(static_cast<uint32_t>(index)), record, SlotRecord::kSize));
 }
 
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::vector<uint64_t> DifferingOffsets(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::vector<uint64_t> DifferingOffsets(const std::vector<uint8_t>& a,
+                                       const std::vector<uint8_t>& b) {
   std::vector<uint64_t> offsets;
   EXPECT_EQ(a.size(), b.size());
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
@@ -157,14 +168,16 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-std::filesystem::path JobsTest::WriteInput(const std::string& name, const std::vector<uint8_t>& bytes) {
+std::filesystem::path JobsTest::WriteInput(const std::string& name,
+                                           const std::vector<uint8_t>& bytes) {
   const std::filesystem::path path = dir_ / name;
   std::filesystem::create_directories(path.parent_path());
   WriteAll(path, bytes);
   return path;
 }
 
-EncryptionRequest JobsTest::RequestFrom(const User& sender, std::vector<std::filesystem::path> inputs,
+EncryptionRequest JobsTest::RequestFrom(const User& sender,
+                                        std::vector<std::filesystem::path> inputs,
                                         const std::vector<std::filesystem::path>& recipients) {
   EncryptionRequest request;
   request.promptsOn = true;
@@ -182,7 +195,8 @@ EncryptionResult JobsTest::Encrypt(const EncryptionRequest& request) {
   return job.Run(request);
 }
 
-DecryptionRequest JobsTest::RequestAs(const User& reader, std::vector<std::filesystem::path> containers) {
+DecryptionRequest JobsTest::RequestAs(const User& reader,
+                                      std::vector<std::filesystem::path> containers) {
   DecryptionRequest request;
   request.containers = std::move(containers);
   request.publicKeyFile = reader.publicKey;

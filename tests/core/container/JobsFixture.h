@@ -14,8 +14,8 @@
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
 #include "core/container/SlotRecord.h"
-#include "tests/support/FakeClock.h"
 #include "tests/core/container/ScriptedJobUserInterface.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane::test {
@@ -37,7 +37,8 @@ const User& BobImpostor();
 // The auth key that certifier makes for certified ("<certified>))<certifier>-auth.vpub" in
 // folder): the certifier's public key and an AuthRecord (certifier's KeyIdentityDigest, name,
 // mail) encrypted for certified. certified uses it to encrypt files for certifier.
-std::filesystem::path MakeAuthKey(const User& certifier, const User& certified, const std::filesystem::path& folder);
+std::filesystem::path MakeAuthKey(const User& certifier, const User& certified,
+                                  const std::filesystem::path& folder);
 
 // A slot of a container opened with the reader's key files, tail deciphered. Fails the test
 // when the reader has no slot.
@@ -50,13 +51,15 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
 
 // Rewrites the plaintext name stored in the reader's slot (offset 48, 76 bytes): the slot is
 // unwrapped, the field replaced and the slot wrapped again for the reader's public key.
-void RewriteStoredName(const std::filesystem::path& container, const User& reader, const std::string& rawName);
+void RewriteStoredName(const std::filesystem::path& container, const User& reader,
+                       const std::string& rawName);
 
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 // Byte offsets at which two equally long files differ.
-std::vector<uint64_t> DifferingOffsets(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+std::vector<uint64_t> DifferingOffsets(const std::vector<uint8_t>& a,
+                                       const std::vector<uint8_t>& b);
 
 std::vector<uint8_t> PatternBytes(size_t size, uint8_t seed);
 

@@ -1,6 +1,5 @@
-#include "core/container/KeyStoreAddressees.h"
-
 #include "core/container/ArchiveHistoryMan.h"
+#include "core/container/KeyStoreAddressees.h"
 #include "tests/core/container/AdaptersFixture.h"
 
 namespace sorvane::test {
@@ -34,8 +33,14 @@ TEST_F(KeyStoreAddresseesTest, OwnersComeFromTheRecipientListsThenFromTheKeyFile
   } cases[] = {
       {"registered auth key", taroAuthKey_, KeyKind::Auth, {"Taro Y.", "taro@example.jp"}},
       {"copy of a registered key", taroCopy, KeyKind::Auth, {"Taro Y.", "taro@example.jp"}},
-      {"plain key in a folder below", jiroKey_, KeyKind::Plain, {kJiroEntryName, "jiro@example.jp"}},
-      {"unregistered auth key: its record", saburoAuth, KeyKind::Auth, {"Saburo Ito", "saburo@example.jp"}},
+      {"plain key in a folder below",
+       jiroKey_,
+       KeyKind::Plain,
+       {kJiroEntryName, "jiro@example.jp"}},
+      {"unregistered auth key: its record",
+       saburoAuth,
+       KeyKind::Auth,
+       {"Saburo Ito", "saburo@example.jp"}},
       {"unregistered public key: its name", saburoPlain, KeyKind::Plain, {"Saburo", ""}},
       {"missing file", Inbox() / "gone.vpub", KeyKind::Plain, {"", ""}},
   };
@@ -60,8 +65,10 @@ TEST_F(KeyStoreAddresseesTest, TheAddresseeTableNamesEveryRecipientAndFindsTheUs
   CArchiveHistoryMan history;
   EXPECT_EQ(history.BuildAddressees({taroAuthKey_, selfAuth, jiroKey_}, addressees_), 1);
   // Names are cut to the 20 bytes of an addressee entry.
-  EXPECT_EQ(history.Names(), (std::vector<std::string>{"Taro Y.", "Hana Sato", std::string(kJiroEntryName).substr(0, 19)}));
-  EXPECT_EQ(history.Mails(), (std::vector<std::string>{"taro@example.jp", "hana@example.jp", "jiro@example.jp"}));
+  EXPECT_EQ(history.Names(), (std::vector<std::string>{"Taro Y.", "Hana Sato",
+                                                       std::string(kJiroEntryName).substr(0, 19)}));
+  EXPECT_EQ(history.Mails(),
+            (std::vector<std::string>{"taro@example.jp", "hana@example.jp", "jiro@example.jp"}));
 
   CArchiveHistoryMan withoutUser;
   EXPECT_EQ(withoutUser.BuildAddressees({taroAuthKey_}, addressees_), -1);

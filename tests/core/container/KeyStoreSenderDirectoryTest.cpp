@@ -1,12 +1,11 @@
-#include "core/container/KeyStoreSenderDirectory.h"
-
 #include <functional>
 
-#include "texts/Catalogue.h"
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
+#include "core/container/KeyStoreSenderDirectory.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "tests/core/container/AdaptersFixture.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -14,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using Match = ISenderDirectory::Match;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 class SenderDirectoryTest : public AdaptersTest {
  protected:
@@ -28,7 +29,8 @@ class SenderDirectoryTest : public AdaptersTest {
   fs::path Out() const { return App() / "out"; }
 
   // Taro encrypts a file for Hana with the given recipient key; the container lands in the inbox.
-  fs::path EncryptFromTaro(const std::string& name, const std::string& text, const fs::path& recipientKey) {
+  fs::path EncryptFromTaro(const std::string& name, const std::string& text,
+                           const fs::path& recipientKey) {
     const fs::path input = Inbox() / name;
     WriteAll(input, Bytes(text));
     EncryptionRequest request;
@@ -41,7 +43,8 @@ class SenderDirectoryTest : public AdaptersTest {
     request.ownMail = Taro().mail;
     RecordingUserInterface taroUi;
     CEncryptionJob job(taroUi);
-    EXPECT_EQ(job.Run(request).encryptedCount, 1u) << (taroUi.messages.empty() ? "" : taroUi.messages[0].text);
+    EXPECT_EQ(job.Run(request).encryptedCount, 1u)
+        << (taroUi.messages.empty() ? "" : taroUi.messages[0].text);
     fs::remove(input);
     return CEncryptionJob::OutputPathFor(input, fs::path());
   }
@@ -77,7 +80,8 @@ class SenderDirectoryTest : public AdaptersTest {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name.size() > 16 && name.compare(name.size() - 16, 16, "))Hana-auth.vpub") == 0) found.push_back(entry.path());
+      if (name.size() > 16 && name.compare(name.size() - 16, 16, "))Hana-auth.vpub") == 0)
+        found.push_back(entry.path());
     }
     return found;
   }
@@ -103,7 +107,8 @@ TEST_F(SenderDirectoryTest, MatchingComparesTheListedDataWithTheContainers) {
   } cases[] = {
       {"listed data", TaroAsListed(), [](ContainerSender&) {}, Match::Same},
       {"another name", TaroAsListed(), [](ContainerSender& s) { s.name = "Taro"; }, Match::Differs},
-      {"another address", TaroAsListed(), [](ContainerSender& s) { s.mail = "t@example.jp"; }, Match::Differs},
+      {"another address", TaroAsListed(), [](ContainerSender& s) { s.mail = "t@example.jp"; },
+       Match::Differs},
       {"no sender block", TaroAsListed(),
        [](ContainerSender& s) {
          s.hasSenderBlock = false;
@@ -112,16 +117,16 @@ TEST_F(SenderDirectoryTest, MatchingComparesTheListedDataWithTheContainers) {
          s.publicKeyFile.clear();
        },
        Match::Same},
-      {"another identity digest", TaroAsListed(), [](ContainerSender& s) { s.digest = Saburo().Digest(); },
-       Match::Differs},
+      {"another identity digest", TaroAsListed(),
+       [](ContainerSender& s) { s.digest = Saburo().Digest(); }, Match::Differs},
       {"unknown key tag", TaroAsListed(),
        [](ContainerSender& s) {
          s.keyTag = Saburo().KeyTag();
          s.publicKeyFile = Saburo().PublicImage();
        },
        Match::Unknown},
-      {"same tag, another key", TaroAsListed(), [](ContainerSender& s) { s.publicKeyFile = Saburo().PublicImage(); },
-       Match::Unknown},
+      {"same tag, another key", TaroAsListed(),
+       [](ContainerSender& s) { s.publicKeyFile = Saburo().PublicImage(); }, Match::Unknown},
       {"the user himself", TaroAsListed(),
        [](ContainerSender& s) {
          s.keyTag = Hana().KeyTag();
@@ -130,8 +135,10 @@ TEST_F(SenderDirectoryTest, MatchingComparesTheListedDataWithTheContainers) {
          s.name = "anyone";
        },
        Match::Same},
-      {"plain key below, long name as a block holds it", jiro, [](ContainerSender&) {}, Match::Same},
-      {"plain key below, another name", jiro, [](ContainerSender& s) { s.name = "Jiro"; }, Match::Differs},
+      {"plain key below, long name as a block holds it", jiro, [](ContainerSender&) {},
+       Match::Same},
+      {"plain key below, another name", jiro, [](ContainerSender& s) { s.name = "Jiro"; },
+       Match::Differs},
   };
   for (Case& c : cases) {
     ContainerSender sender = c.base;
@@ -140,13 +147,15 @@ TEST_F(SenderDirectoryTest, MatchingComparesTheListedDataWithTheContainers) {
   }
 }
 
-TEST_F(SenderDirectoryTest, DecryptingOffersTheUpdateAndTheReverseAuthKeyLetsTheSenderEncryptForTheUser) {
+TEST_F(SenderDirectoryTest,
+       DecryptingOffersTheUpdateAndTheReverseAuthKeyLetsTheSenderEncryptForTheUser) {
   const fs::path container = EncryptFromTaro("letter.txt", "Dear Hana", hanaForTaro_);
   ui_.yesNoAnswers = {true};
   const DecryptionResult first = DecryptAsHana(container);
   ASSERT_EQ(first.doneCount, 1u);
   EXPECT_TRUE(first.containers[0].senderUpdated);
-  EXPECT_EQ(ui_.questions, std::vector<std::string>{TrFormat(TextId::DecryptUpdateSender, "Taro", "taro@example.jp")});
+  EXPECT_EQ(ui_.questions, std::vector<std::string>{
+                               TrFormat(TextId::DecryptUpdateSender, "Taro", "taro@example.jp")});
   EXPECT_EQ(ReadAll(Out() / "letter.txt"), Bytes("Dear Hana"));
 
   // The entry carries the container's name now, in the file and in the open table.
@@ -167,7 +176,8 @@ TEST_F(SenderDirectoryTest, DecryptingOffersTheUpdateAndTheReverseAuthKeyLetsThe
   AuthRecord record;
   RecordingUserInterface taroUi;
   ASSERT_EQ(ReadAuthRecord(taroUi, reverse[0], Taro().privateKey, record), kAuthRecordRead);
-  EXPECT_TRUE(std::equal(record.digest.begin(), record.digest.end(), Hana().Digest().bytes.begin()));
+  EXPECT_TRUE(
+      std::equal(record.digest.begin(), record.digest.end(), Hana().Digest().bytes.begin()));
   EXPECT_EQ(record.issuerCode, 2);
   EXPECT_EQ(record.name, "Hana Sato");
 

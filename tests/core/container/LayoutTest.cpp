@@ -8,7 +8,6 @@
 #include <cstring>
 #include <random>
 
-#include "texts/Catalogue.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ContainerFile.h"
@@ -19,6 +18,7 @@
 #include "tests/core/container/ContainerFixture.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -177,7 +177,8 @@ TEST(ContainerLayout, WriteBackTouchesOnlyTheLimitFieldsOfOneSlot) {
   ASSERT_EQ(after.size(), before.size());
   const size_t slot1 = 50 + 256;
   for (size_t i = 0; i < after.size(); ++i) {
-    const bool inFields = (i >= slot1 + 232 && i < slot1 + 248) || (i >= slot1 + 248 && i < slot1 + 252);
+    const bool inFields =
+        (i >= slot1 + 232 && i < slot1 + 248) || (i >= slot1 + 248 && i < slot1 + 252);
     if (!inFields) {
       ASSERT_EQ(after[i], before[i]) << "byte " << i;
     }
@@ -197,7 +198,9 @@ struct Refusal {
   ContainerCheck expected;
 };
 
-void Truncate(const std::filesystem::path& p, uint64_t size) { std::filesystem::resize_file(p, size); }
+void Truncate(const std::filesystem::path& p, uint64_t size) {
+  std::filesystem::resize_file(p, size);
+}
 void SetU32FromEnd(const std::filesystem::path& p, int trailerOffset, uint32_t v) {
   std::vector<uint8_t> b(4);
   StoreU32(b.data(), v);
@@ -211,33 +214,58 @@ TEST(ContainerRefusals, EachCaseShowsItsTextAndChangesNothing) {
   const std::string damaged = "ZQFファイルでないかファイルが破損しています。";
   const std::string newer = "このファイルは新しいバージョンの SORVANE で作成されています。";
   const std::string oldForm =
-      "このソフトウェアでは、ZQF-P2P Ver1.03で履歴をつけて暗号化されたファイルを復号化することはできません。";
+      "このソフトウェアでは、ZQF-P2P "
+      "Ver1.03で履歴をつけて暗号化されたファイルを復号化することはできません。";
 
   const Refusal cases[] = {
-      {"shorter than one slot and the trailer", [](auto& p) { Truncate(p, 303); }, ContainerCheck::Damaged},
+      {"shorter than one slot and the trailer", [](auto& p) { Truncate(p, 303); },
+       ContainerCheck::Damaged},
       {"empty file", [](auto& p) { Truncate(p, 0); }, ContainerCheck::Damaged},
       {"magic wrong", [](auto& p) { SetByteFromEnd(p, 3, '?'); }, ContainerCheck::Damaged},
       {"magic wrong beats a newer version",
-       [](auto& p) { SetByteFromEnd(p, 0, 'z'); SetByteFromEnd(p, 27, 0x30); }, ContainerCheck::Damaged},
-      {"version flags 0x20", [](auto& p) { SetByteFromEnd(p, 27, 0x20); }, ContainerCheck::NewerVersion},
-      {"version word 02 00 00 00", [](auto& p) { SetByteFromEnd(p, 24, 0x02); }, ContainerCheck::NewerVersion},
+       [](auto& p) {
+         SetByteFromEnd(p, 0, 'z');
+         SetByteFromEnd(p, 27, 0x30);
+       },
+       ContainerCheck::Damaged},
+      {"version flags 0x20", [](auto& p) { SetByteFromEnd(p, 27, 0x20); },
+       ContainerCheck::NewerVersion},
+      {"version word 02 00 00 00", [](auto& p) { SetByteFromEnd(p, 24, 0x02); },
+       ContainerCheck::NewerVersion},
       {"offset 32 is 1", [](auto& p) { SetByteFromEnd(p, 32, 1); }, ContainerCheck::NewerVersion},
       {"offset 34 is 0", [](auto& p) { SetByteFromEnd(p, 34, 0); }, ContainerCheck::NewerVersion},
-      {"offset 36 not 0", [](auto& p) { SetU32FromEnd(p, 36, 0x80000000u); }, ContainerCheck::NewerVersion},
+      {"offset 36 not 0", [](auto& p) { SetU32FromEnd(p, 36, 0x80000000u); },
+       ContainerCheck::NewerVersion},
       {"newer version beats old-form history",
-       [](auto& p) { SetByteFromEnd(p, 32, 1); SetByteFromEnd(p, 27, 0x04); }, ContainerCheck::NewerVersion},
-      {"old-form history", [](auto& p) { SetByteFromEnd(p, 27, 0x04); }, ContainerCheck::OldFormHistory},
+       [](auto& p) {
+         SetByteFromEnd(p, 32, 1);
+         SetByteFromEnd(p, 27, 0x04);
+       },
+       ContainerCheck::NewerVersion},
+      {"old-form history", [](auto& p) { SetByteFromEnd(p, 27, 0x04); },
+       ContainerCheck::OldFormHistory},
       {"old-form history beats an area too large",
-       [](auto& p) { SetByteFromEnd(p, 27, 0x04); SetU32FromEnd(p, 4, 1000); }, ContainerCheck::OldFormHistory},
-      {"block count larger than the file holds", [](auto& p) { SetU32FromEnd(p, 4, 6); }, ContainerCheck::Damaged},
-      {"block count 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 4, 0xFFFFFFFFu); }, ContainerCheck::Damaged},
-      {"block count 0x80000000 (negative as signed)", [](auto& p) { SetU32FromEnd(p, 4, 0x80000000u); },
+       [](auto& p) {
+         SetByteFromEnd(p, 27, 0x04);
+         SetU32FromEnd(p, 4, 1000);
+       },
+       ContainerCheck::OldFormHistory},
+      {"block count larger than the file holds", [](auto& p) { SetU32FromEnd(p, 4, 6); },
        ContainerCheck::Damaged},
-      {"history count above the block count", [](auto& p) { SetU32FromEnd(p, 40, 4); }, ContainerCheck::Damaged},
-      {"history count 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 40, 0xFFFFFFFFu); }, ContainerCheck::Damaged},
-      {"body length not where the slots start", [](auto& p) { SetU32FromEnd(p, 16, 499); }, ContainerCheck::Damaged},
-      {"body length 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 16, 0xFFFFFFFFu); }, ContainerCheck::Damaged},
-      {"sender flag without a sender block", [](auto& p) { SetByteFromEnd(p, 27, 0x08); }, ContainerCheck::Damaged},
+      {"block count 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 4, 0xFFFFFFFFu); },
+       ContainerCheck::Damaged},
+      {"block count 0x80000000 (negative as signed)",
+       [](auto& p) { SetU32FromEnd(p, 4, 0x80000000u); }, ContainerCheck::Damaged},
+      {"history count above the block count", [](auto& p) { SetU32FromEnd(p, 40, 4); },
+       ContainerCheck::Damaged},
+      {"history count 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 40, 0xFFFFFFFFu); },
+       ContainerCheck::Damaged},
+      {"body length not where the slots start", [](auto& p) { SetU32FromEnd(p, 16, 499); },
+       ContainerCheck::Damaged},
+      {"body length 0xFFFFFFFF", [](auto& p) { SetU32FromEnd(p, 16, 0xFFFFFFFFu); },
+       ContainerCheck::Damaged},
+      {"sender flag without a sender block", [](auto& p) { SetByteFromEnd(p, 27, 0x08); },
+       ContainerCheck::Damaged},
   };
 
   for (const Refusal& c : cases) {
@@ -253,14 +281,15 @@ TEST(ContainerRefusals, EachCaseShowsItsTextAndChangesNothing) {
     ContainerLayout layout;
     EXPECT_FALSE(CheckContainerForReading(built.path, ui, layout)) << c.what;
     EXPECT_EQ(ReadContainerLayout(built.path, layout), c.expected) << c.what;
-    const std::string text = c.expected == ContainerCheck::Damaged   ? damaged
+    const std::string text = c.expected == ContainerCheck::Damaged        ? damaged
                              : c.expected == ContainerCheck::NewerVersion ? newer
-                                                                           : oldForm;
+                                                                          : oldForm;
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{text}) << c.what;
     EXPECT_TRUE(ui.questions.empty()) << c.what;
     EXPECT_EQ(ReadAll(built.path), before) << c.what << ": the file changed";
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+      ++entries;
     EXPECT_EQ(entries, 1u) << c.what << ": something was created";
   }
 }
@@ -317,9 +346,10 @@ struct SparseContainer {
   uint64_t body = 0;
 };
 
-// body bytes (sparse) | [80 sender bytes + key file] | slots | trailer with the given stored length.
-SparseContainer MakeSparseContainer(const TempDir& dir, uint64_t body, bool sender, uint32_t storedLength,
-                                    uint32_t slots = 2) {
+// body bytes (sparse) | [80 sender bytes + key file] | slots | trailer with the given stored
+// length.
+SparseContainer MakeSparseContainer(const TempDir& dir, uint64_t body, bool sender,
+                                    uint32_t storedLength, uint32_t slots = 2) {
   SparseContainer c{dir / "big.zqf", body};
   std::vector<uint8_t> tail;
   if (sender) {
@@ -328,7 +358,8 @@ SparseContainer MakeSparseContainer(const TempDir& dir, uint64_t body, bool send
     tail.insert(tail.end(), key.begin(), key.end());
   }
   tail.resize(tail.size() + 256 * slots, 0x77);
-  ContainerTrailer t = ContainerTrailer::ForNewContainer(slots, 0, sender ? format_flag::kSenderIdentity : 0);
+  ContainerTrailer t =
+      ContainerTrailer::ForNewContainer(slots, 0, sender ? format_flag::kSenderIdentity : 0);
   t.bodyLength = storedLength;
   const size_t at = tail.size();
   tail.resize(at + 48);
@@ -356,7 +387,8 @@ TEST(LargeBodies, FullLengthIsRecoveredFromTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const SparseContainer sc = MakeSparseContainer(dir, c.body, c.sender, static_cast<uint32_t>(c.body));
+    const SparseContainer sc =
+        MakeSparseContainer(dir, c.body, c.sender, static_cast<uint32_t>(c.body));
     ContainerLayout layout;
     ASSERT_EQ(ReadContainerLayout(sc.path, layout), ContainerCheck::Ok) << c.what;
     EXPECT_EQ(layout.bodyLength, c.body) << c.what;
@@ -385,7 +417,9 @@ TEST(LargeBodies, AStoredLengthTheEndDoesNotConfirmIsRefused) {
     ContainerLayout layout;
     test::RecordingUserInterface ui;
     EXPECT_FALSE(CheckContainerForReading(sc.path, ui, layout)) << c.what;
-    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"ZQFファイルでないかファイルが破損しています。"}) << c.what;
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"ZQFファイルでないかファイルが破損しています。"})
+        << c.what;
   }
 }
 
@@ -456,7 +490,7 @@ TEST(ContainerFuzz, MutatedTailsAreRefusedOrReadSafely) {
   const std::vector<uint8_t> good = ReadAll(built.path);
   const auto path = dir / "mutant.zqf";
 
-  std::mt19937 rng(20260115);  // fixed seed: the same cases every run
+  std::mt19937 rng(20260115);    // fixed seed: the same cases every run
   const size_t tailStart = 150;  // end of the body onwards
   for (int iteration = 0; iteration < 3000; ++iteration) {
     std::vector<uint8_t> data = good;
@@ -465,7 +499,8 @@ TEST(ContainerFuzz, MutatedTailsAreRefusedOrReadSafely) {
     for (int e = 0; e < edits; ++e) {
       if (kind == 1) {
         // A 32-bit field of the trailer set to an interesting value.
-        static const uint32_t values[] = {0, 1, 2, 5, 0xFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x01000000};
+        static const uint32_t values[] = {0,          1,          2,          5,         0xFF,
+                                          0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x01000000};
         StoreU32(data.data() + data.size() - 48 + 4 * (rng() % 12), values[rng() % 9]);
       } else {
         data[tailStart + rng() % (data.size() - tailStart)] = static_cast<uint8_t>(rng());
@@ -492,7 +527,9 @@ TEST(ContainerFuzz, MutatedTailsAreRefusedOrReadSafely) {
     }
     ScanForModulusSlot(path, std::string(256, 'f'));
     CArchiveHistoryMan history;
-    if (data.size() >= 48) history.SetKey(built.sessionKey.data(), ContainerTrailer::Load(data.data() + data.size() - 48));
+    if (data.size() >= 48)
+      history.SetKey(built.sessionKey.data(),
+                     ContainerTrailer::Load(data.data() + data.size() - 48));
     if (history.Load(path) == CArchiveHistoryMan::kLoadOk) {
       for (size_t i = 0; i < history.AddresseeCount(); ++i) history.Name(i);
     }

@@ -65,7 +65,8 @@ TEST(PendingOutput, MissingFolderFailsWithoutLeavingAnything) {
 
 TEST(SessionKey, KeyTextAndTimeText) {
   std::vector<uint8_t> file(648, 0);
-  for (size_t i = 104; i < 104 + 256; ++i) file[i] = static_cast<uint8_t>(i % 3);  // zeros among them
+  for (size_t i = 104; i < 104 + 256; ++i)
+    file[i] = static_cast<uint8_t>(i % 3);  // zeros among them
   const SecureBuffer text = PrivateKeyText(file.data(), file.size());
   ASSERT_EQ(text.size(), 255u);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -12,13 +12,13 @@
 #include "core/container/ContainerText.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/CreatorToken.h"
-#include "core/keystore/FixedValues.h"
-#include "core/keystore/KeyIdentityDigest.h"
-#include "core/keystore/KeyTag.h"
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SlotRecord.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/StreamCipher.h"
+#include "core/keystore/FixedValues.h"
+#include "core/keystore/KeyIdentityDigest.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/CodePage932.h"
 #include "platform/LittleEndian.h"
 
@@ -26,18 +26,18 @@ namespace sorvane {
 namespace {
 
 // A trailer for 3 slots and 2 history blocks, body 0x00012345 bytes, flags 0x18.
-const uint8_t kTrailerWithHistoryAndSender[48] = {
-    'Z',  'Q',  'F',  '!',                                    // magic
-    0x05, 0x00, 0x00, 0x00,                                   // block count 5
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,           // reserved
-    0x45, 0x23, 0x01, 0x00,                                   // body length
-    0x01, 0x00, 0x00, 0x18,                                   // creator version
-    0x01, 0x00, 0x00, 0x18,                                   // format version
-    0x00, 0x00, 0x00, 0x00,                                   // reserved
-    0x00, 0x00, 0x01, 0x00,                                   // u16 0, u16 1
-    0x00, 0x00, 0x00, 0x00,                                   // u32 0
-    0x02, 0x00, 0x00, 0x00,                                   // history blocks 2
-    0x00, 0x00, 0x00, 0x00};                                  // reserved
+const uint8_t kTrailerWithHistoryAndSender[48] = {'Z',  'Q',  'F',  '!',   // magic
+                                                  0x05, 0x00, 0x00, 0x00,  // block count 5
+                                                  0x00, 0x00, 0x00, 0x00,
+                                                  0x00, 0x00, 0x00, 0x00,   // reserved
+                                                  0x45, 0x23, 0x01, 0x00,   // body length
+                                                  0x01, 0x00, 0x00, 0x18,   // creator version
+                                                  0x01, 0x00, 0x00, 0x18,   // format version
+                                                  0x00, 0x00, 0x00, 0x00,   // reserved
+                                                  0x00, 0x00, 0x01, 0x00,   // u16 0, u16 1
+                                                  0x00, 0x00, 0x00, 0x00,   // u32 0
+                                                  0x02, 0x00, 0x00, 0x00,   // history blocks 2
+                                                  0x00, 0x00, 0x00, 0x00};  // reserved
 
 TEST(ContainerTrailer, ParsesHandBuiltBytesAndWritesThemBackUnchanged) {
   const ContainerTrailer t = ContainerTrailer::Load(kTrailerWithHistoryAndSender);
@@ -106,18 +106,26 @@ std::vector<uint8_t> HandBuiltPlainSlot() {
   std::vector<uint8_t> r(256, 0);
   const uint8_t keyFingerprint[8] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
   std::memcpy(&r[0], keyFingerprint, 8);
-  for (int i = 0; i < 32; ++i) r[16 + i] = static_cast<uint8_t>(i + 1);   // session key
-  std::memcpy(&r[48], "memo.txt", 8);                                      // file name
-  r[124] = 0x02; r[125] = 0x20;                                            // 0x2002
-  for (int i = 0; i < 32; ++i) r[144 + i] = 0xEE;                          // recipient digest
-  r[176] = 0x78; r[177] = 0x56; r[178] = 0x34; r[179] = 0x12;              // creator token
+  for (int i = 0; i < 32; ++i) r[16 + i] = static_cast<uint8_t>(i + 1);  // session key
+  std::memcpy(&r[48], "memo.txt", 8);                                    // file name
+  r[124] = 0x02;
+  r[125] = 0x20;                                   // 0x2002
+  for (int i = 0; i < 32; ++i) r[144 + i] = 0xEE;  // recipient digest
+  r[176] = 0x78;
+  r[177] = 0x56;
+  r[178] = 0x34;
+  r[179] = 0x12;  // creator token
   const uint8_t created[16] = {0xEA, 0x07, 1, 0, 4, 0, 15, 0, 12, 0, 30, 0, 5, 0, 0, 0};
-  std::memcpy(&r[180], created, 16);                                       // 2026-01-15 12:30:05
-  r[196] = 0x10; r[197] = 0x0E;                                            // limit 3600
-  for (int i = 0; i < 32; ++i) r[200 + i] = 0x5A;                          // sender digest
-  std::memcpy(&r[232], created, 16);                                       // base = created
-  r[248] = 3;                                                              // counter
-  r[252] = 0xEF; r[253] = 0xBE; r[254] = 0xAD; r[255] = 0xDE;              // key tag
+  std::memcpy(&r[180], created, 16);  // 2026-01-15 12:30:05
+  r[196] = 0x10;
+  r[197] = 0x0E;                                   // limit 3600
+  for (int i = 0; i < 32; ++i) r[200 + i] = 0x5A;  // sender digest
+  std::memcpy(&r[232], created, 16);               // base = created
+  r[248] = 3;                                      // counter
+  r[252] = 0xEF;
+  r[253] = 0xBE;
+  r[254] = 0xAD;
+  r[255] = 0xDE;  // key tag
   return r;
 }
 
@@ -204,7 +212,8 @@ TEST(SlotRecord, IdenticalTailsOfTwoRecipientsEncipherIdentically) {
   a.CipherTail(raw.data() + 16);
   b.CipherTail(raw.data() + 16);
   EXPECT_NE(0, std::memcmp(a.data() + 144, b.data() + 144, 32)) << "digests differ";
-  EXPECT_EQ(0, std::memcmp(a.data() + 176, b.data() + 176, 80)) << "the rest of the tail is the same";
+  EXPECT_EQ(0, std::memcmp(a.data() + 176, b.data() + 176, 80))
+      << "the rest of the tail is the same";
 }
 
 TEST(SlotFileName, StoringRule) {
@@ -216,7 +225,8 @@ TEST(SlotFileName, StoringRule) {
   const std::string base80(80, 'b');
   const Case cases[] = {
       {"short name", "report.doc", "report.doc"},
-      {"exactly 76 bytes fills the field", std::string(72, 'a') + ".txt", std::string(72, 'a') + ".txt"},
+      {"exactly 76 bytes fills the field", std::string(72, 'a') + ".txt",
+       std::string(72, 'a') + ".txt"},
       {"long name keeps its extension", base80 + ".docx", std::string(71, 'b') + ".docx"},
       {"no extension is cut at 76", base80, std::string(76, 'b')},
       {"a leading dot is no extension", "." + base80, "." + std::string(75, 'b')},
@@ -225,7 +235,8 @@ TEST(SlotFileName, StoringRule) {
     uint8_t field[kStoredFileNameSize + 4];
     std::memset(field, 0xCC, sizeof field);
     StoreSlotFileName(field, c.name);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(field), c.stored.size()), c.stored) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(field), c.stored.size()), c.stored)
+        << c.what;
     for (size_t i = c.stored.size(); i < kStoredFileNameSize; ++i) ASSERT_EQ(field[i], 0) << c.what;
     EXPECT_EQ(field[kStoredFileNameSize], 0xCC) << c.what << ": wrote past the field";
   }
@@ -263,14 +274,9 @@ TEST(SlotFileName, StoredNamesNeverLeaveTheDestinationFolder) {
     std::optional<std::string> read;
   };
   const Case cases[] = {
-      {"../../.bashrc", ".bashrc"},
-      {"/etc/passwd", "passwd"},
-      {"..\\..\\evil.exe", "evil.exe"},
-      {"..", std::nullopt},
-      {".", std::nullopt},
-      {"", std::nullopt},
-      {"dir/", std::nullopt},
-      {"plain.txt", "plain.txt"},
+      {"../../.bashrc", ".bashrc"}, {"/etc/passwd", "passwd"},  {"..\\..\\evil.exe", "evil.exe"},
+      {"..", std::nullopt},         {".", std::nullopt},        {"", std::nullopt},
+      {"dir/", std::nullopt},       {"plain.txt", "plain.txt"},
   };
   for (const Case& c : cases) {
     uint8_t field[kStoredFileNameSize] = {};
@@ -351,16 +357,19 @@ TEST(KeyIdentityDigest, IsTheFirstHalfOfSha512OverTheIdentityBuffer) {
   uint8_t digest[64];
   SHA512(buffer.data(), buffer.size(), digest);
 
-  const std::optional<KeyIdentityDigest> d = KeyIdentityDigest::FromPrivateKeyFile(file.data(), file.size());
+  const std::optional<KeyIdentityDigest> d =
+      KeyIdentityDigest::FromPrivateKeyFile(file.data(), file.size());
   ASSERT_TRUE(d);
   EXPECT_EQ(0, std::memcmp(d->bytes.data(), digest, 32));
 }
 
 TEST(KeyIdentityDigest, RefusesFilesThatDoNotHoldTheBytes) {
   std::vector<uint8_t> file = SamplePrivateKeyFile();
-  EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), 647)) << "48 bytes after the blob missing";
+  EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), 647))
+      << "48 bytes after the blob missing";
   StoreU32(file.data(), 0xFFFFFFF0);
-  EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), file.size())) << "length beyond the file";
+  EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), file.size()))
+      << "length beyond the file";
   StoreU32(file.data(), 0);
   EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), 400)) << "no 300 bytes at 200";
   EXPECT_FALSE(KeyIdentityDigest::FromPrivateKeyFile(file.data(), 3));

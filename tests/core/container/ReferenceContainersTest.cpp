@@ -215,8 +215,8 @@ TEST_F(ReferenceContainersTest, DecryptionJobRestoresPlaintextAndSender) {
       // One more entry: now, the reader's slot, code 3 (decrypted).
       const StoredHistory history = HistoryOf(container, OpenSlotAs(container, reader));
       EXPECT_EQ(history.addressees, c.Text("Addressees"));
-      EXPECT_EQ(history.entries, c.Text("Entries") + " ; 2026-01-15 13:00:00.000 " +
-                                     c.Text("ReaderSlot") + " 3");
+      EXPECT_EQ(history.entries,
+                c.Text("Entries") + " ; 2026-01-15 13:00:00.000 " + c.Text("ReaderSlot") + " 3");
     }
     if (!limited && !c.Has("Addressees")) {
       EXPECT_EQ(ReadAll(container), ReadAll(kReference / c.Text("Container")))
@@ -225,9 +225,8 @@ TEST_F(ReferenceContainersTest, DecryptionJobRestoresPlaintextAndSender) {
     if (limited) {
       const OpenedSlot slot = OpenSlotAs(container, reader);
       EXPECT_EQ(slot.plain.Counter(), c.Number("Counter") + 1);
-      EXPECT_EQ(TimeText(slot.plain.LimitBaseTime()), c.Number("LimitFromFirst") == 1
-                                                          ? "2026-01-15 13:00:00.000"
-                                                          : c.Text("LimitBase"));
+      EXPECT_EQ(TimeText(slot.plain.LimitBaseTime()),
+                c.Number("LimitFromFirst") == 1 ? "2026-01-15 13:00:00.000" : c.Text("LimitBase"));
     }
   }
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
 #include "core/container/AddresseeView.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
@@ -15,6 +14,7 @@
 #include "core/container/OwnKeys.h"
 #include "core/container/TransferChoice.h"
 #include "tests/core/container/JobsFixture.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -67,15 +67,18 @@ TEST(LimitFieldText, CoversNoLimitFirstDecryptionAndExpiryInBothLanguages) {
   };
   const Case cases[] = {
       {"no limit", 0, created, "なし", "None"},
-      {"one day from a first decryption not yet made", 86400, created, "初回復号時から1日と00時間00分00秒後",
+      {"one day from a first decryption not yet made", 86400, created,
+       "初回復号時から1日と00時間00分00秒後",
        "From the first decryption, 1 day(s) and 00 h 00 min 00 s later"},
       {"under a day: no day part", 3600, created, "初回復号時から01時間00分00秒後",
        "From the first decryption, 01 h 00 min 00 s later"},
       {"days, hours, minutes and seconds", 2 * 86400 + 3 * 3600 + 4 * 60 + 5, created,
-       "初回復号時から2日と03時間04分05秒後", "From the first decryption, 2 day(s) and 03 h 04 min 05 s later"},
+       "初回復号時から2日と03時間04分05秒後",
+       "From the first decryption, 2 day(s) and 03 h 04 min 05 s later"},
       {"just under a day", 86399, created, "初回復号時から23時間59分59秒後",
        "From the first decryption, 23 h 59 min 59 s later"},
-      {"from the encryption", 3600, zero, "2026年01月15日(木曜日)13時00分00秒", "2026-01-15 (Thursday) 13:00:00"},
+      {"from the encryption", 3600, zero, "2026年01月15日(木曜日)13時00分00秒",
+       "2026-01-15 (Thursday) 13:00:00"},
       {"from a first decryption made: base plus limit, across a month", 2 * 3600, laterBase,
        "2026年02月01日(日曜日)01時30分00秒", "2026-02-01 (Sunday) 01:30:00"},
   };
@@ -96,12 +99,14 @@ TEST(LimitFieldText, LargestLimitCountsWholeDays) {
   LanguageGuard guard(Language::Japanese);
   const SYSTEMTIME created = Local(2026, 1, 15, 12, 0, 0);
   // 4294967295 s = 49710 days 6 h 28 min 15 s.
-  EXPECT_EQ(LimitFieldText(0xFFFFFFFFu, created, created), "初回復号時から49710日と06時間28分15秒後");
+  EXPECT_EQ(LimitFieldText(0xFFFFFFFFu, created, created),
+            "初回復号時から49710日と06時間28分15秒後");
 }
 
 TEST(ExpiryText, NamesEveryWeekdayInBothLanguages) {
   const char* japanese[] = {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"};
-  const char* english[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  const char* english[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                           "Thursday", "Friday", "Saturday"};
   // 2026-02-01 is a Sunday.
   for (int d = 0; d < 7; ++d) {
     const std::time_t t = TimeTFromSystemTime(Local(2026, 2, 1 + d, 9, 5, 7));
@@ -109,7 +114,8 @@ TEST(ExpiryText, NamesEveryWeekdayInBothLanguages) {
     std::snprintf(day, sizeof day, "%02d", 1 + d);
     {
       LanguageGuard guard(Language::Japanese);
-      EXPECT_EQ(ExpiryText(t), std::string("2026年02月") + day + "日(" + japanese[d] + ")09時05分07秒");
+      EXPECT_EQ(ExpiryText(t),
+                std::string("2026年02月") + day + "日(" + japanese[d] + ")09時05分07秒");
     }
     {
       LanguageGuard guard(Language::English);
@@ -159,13 +165,14 @@ class ViewsTest : public JobsTest {
     TheCatalogue().SetLanguage(Language::Japanese);
     keys_ = dir_ / "keys";
     fs::create_directories(keys_);
-    forBob_ = MakeAuthKey(Bob(), Alice(), keys_);      // Alice encrypts for Bob with it
+    forBob_ = MakeAuthKey(Bob(), Alice(), keys_);       // Alice encrypts for Bob with it
     aliceSelf_ = MakeAuthKey(Alice(), Alice(), keys_);  // Alice's self auth key
   }
 
   // A container from Alice for Bob and herself, with history.
   // The job's report is not kept among the messages.
-  fs::path MakeContainer(uint32_t limit, bool fromFirst, bool history = true, const std::string& name = "plan.txt") {
+  fs::path MakeContainer(uint32_t limit, bool fromFirst, bool history = true,
+                         const std::string& name = "plan.txt") {
     const fs::path input = WriteInput("src/" + name, PatternBytes(3000, 7));
     EncryptionRequest request = RequestFrom(Alice(), {input}, {forBob_, aliceSelf_});
     request.limitSeconds = limit;
@@ -192,7 +199,8 @@ class ViewsTest : public JobsTest {
 
   uint32_t HistoryBlocks(const fs::path& container) {
     const std::vector<uint8_t> bytes = ReadAll(container);
-    return ContainerTrailer::Load(bytes.data() + bytes.size() - ContainerTrailer::kSize).historyBlockCount;
+    return ContainerTrailer::Load(bytes.data() + bytes.size() - ContainerTrailer::kSize)
+        .historyBlockCount;
   }
 
   fs::path keys_;
@@ -280,7 +288,8 @@ TEST_F(ViewsTest, UsersWithoutASlotAndContainersWithoutHistoryAreRefused) {
   const fs::path withHistory = MakeContainer(0, false);
   CHistoryView view(ui_);
   EXPECT_EQ(view.Open(withHistory, KeysOf(Carol())), HistoryOpen::Skipped);
-  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"復号権限がないZQFファイルの為、履歴表示ができません。"});
+  EXPECT_EQ(ui_.MessageTexts(),
+            std::vector<std::string>{"復号権限がないZQFファイルの為、履歴表示ができません。"});
   EXPECT_TRUE(view.Rows().empty());
 
   ui_.messages.clear();
@@ -301,26 +310,30 @@ TEST_F(ViewsTest, TransferOffersTheAddresseesAndRequiresAChoice) {
   const fs::path notContainer = WriteInput("notes.txt", std::vector<uint8_t>(400, 0));
   EXPECT_EQ(transfer.AddContainer(notContainer, KeysOf(Bob())), CTransferChoice::Added::Refused);
   EXPECT_EQ(transfer.AddContainer(noHistory, KeysOf(Bob())), CTransferChoice::Added::Refused);
-  const std::string noHistoryText = "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。";
+  const std::string noHistoryText =
+      "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。";
   EXPECT_EQ(ui_.MessageTexts(), (std::vector<std::string>{noHistoryText, noHistoryText}));
 
   // A user without a slot.
   ui_.messages.clear();
   EXPECT_EQ(transfer.AddContainer(container, KeysOf(Carol())), CTransferChoice::Added::Refused);
-  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"復号権限がないZQFファイルの為、転送処理ができません。"});
+  EXPECT_EQ(ui_.MessageTexts(),
+            std::vector<std::string>{"復号権限がないZQFファイルの為、転送処理ができません。"});
 
   // Bob may forward it: the addressees' addresses are offered, each once.
   ui_.messages.clear();
   ASSERT_EQ(transfer.AddContainer(container, KeysOf(Bob())), CTransferChoice::Added::Added);
   ASSERT_EQ(transfer.AddContainer(container, KeysOf(Bob())), CTransferChoice::Added::Added);
   EXPECT_EQ(transfer.Containers().size(), 2u);
-  EXPECT_EQ(transfer.Candidates(), (std::vector<std::string>{"bob@example.jp", "alice@example.jp"}));
+  EXPECT_EQ(transfer.Candidates(),
+            (std::vector<std::string>{"bob@example.jp", "alice@example.jp"}));
   // Opening for transfer counts like a decryption: the slot's counter changed in the file.
   EXPECT_NE(ReadAll(container), before);
   EXPECT_EQ(ReadAll(container).size(), before.size());
 
   EXPECT_TRUE(transfer.Confirm().empty());
-  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"宛先が設定されていません。宛先を選択してください。"});
+  EXPECT_EQ(ui_.MessageTexts(),
+            std::vector<std::string>{"宛先が設定されていません。宛先を選択してください。"});
   EXPECT_FALSE(transfer.Choose(2));
   ASSERT_TRUE(transfer.Choose(1));
   EXPECT_EQ(transfer.Confirm(), std::vector<std::string>{"alice@example.jp"});
@@ -339,7 +352,8 @@ TEST_F(ViewsTest, AddressesWithControlCharactersAreNotOffered) {
   const EncryptionResult result = Encrypt(request);
   ASSERT_EQ(result.encryptedCount, 1u);
   CTransferChoice transfer(ui_);
-  ASSERT_EQ(transfer.AddContainer(result.files[0].output, KeysOf(Bob())), CTransferChoice::Added::Added);
+  ASSERT_EQ(transfer.AddContainer(result.files[0].output, KeysOf(Bob())),
+            CTransferChoice::Added::Added);
   EXPECT_EQ(transfer.Candidates(), std::vector<std::string>{"bob@example.jp"});
 }
 

@@ -1,9 +1,6 @@
-#include "core/container/WorkFolder.h"
-
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -12,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
-#include "settings/SettingsStore.h"
+#include "core/container/WorkFolder.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "platform/FileProbe.h"
-#include "tests/support/FakeClock.h"
+#include "settings/SettingsStore.h"
 #include "tests/core/container/ScriptedJobUserInterface.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -33,7 +31,8 @@ struct SharedKeyPair {
   fs::path privateKey = dir / "HanaPrivate.vpri";
   SharedKeyPair() {
     CKeyPairMaker maker;
-    if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(publicKey) || !maker.ExportPrivateKey(privateKey))
+    if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(publicKey) ||
+        !maker.ExportPrivateKey(privateKey))
       throw std::runtime_error("no key pair");
   }
 };
@@ -43,7 +42,9 @@ const SharedKeyPair& KeyPair() {
   return pair;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -55,7 +56,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
   }
   return files;
 }
@@ -141,8 +143,8 @@ TEST_F(WorkFolderTest, EncryptionThenDecryptionRestoresTheFolderByteForByte) {
   EXPECT_EQ(encrypted.encrypted, 4u);
   EXPECT_EQ(encrypted.wiped, 4u);
   EXPECT_EQ(Names(Snapshot(Work())),
-            (std::vector<std::string>{"Desktop.ini", "empty.dat.zqf", "report.txt.zqf", "sub/big.bin.zqf",
-                                      "sub/deeper/データ.bin.zqf"}));
+            (std::vector<std::string>{"Desktop.ini", "empty.dat.zqf", "report.txt.zqf",
+                                      "sub/big.bin.zqf", "sub/deeper/データ.bin.zqf"}));
   EXPECT_TRUE(CountText(ui_.progressTexts, Tr(TextId::EncryptInProgress)) > 0);
   EXPECT_TRUE(CountText(ui_.progressTexts, TrFormat(TextId::EncryptingFolderCount, 4, 4)) > 0);
   EXPECT_TRUE(CountText(ui_.progressTexts, Tr(TextId::CliWipeProgress)) > 0);
@@ -180,12 +182,13 @@ TEST_F(WorkFolderTest, KeptContainersAreReplacedByTheNextEncryptionNotEncryptedA
 
   Values().zqfKeep = 0;
   ASSERT_EQ(work->KeyMediumPresent().outcome, Outcome::Done);
-  EXPECT_EQ(Snapshot(Work()), (std::map<std::string, std::vector<uint8_t>>{{"notes.txt", Bytes("second version, longer")}}));
+  EXPECT_EQ(Snapshot(Work()), (std::map<std::string, std::vector<uint8_t>>{
+                                  {"notes.txt", Bytes("second version, longer")}}));
 }
 
 TEST_F(WorkFolderTest, ContainersAndPrivateKeyFilesInTheFolderAreNeitherEncryptedNorWiped) {
   Put("letter.txt", Bytes("dear Taro"));
-  Put("old.txt.zqf", Pattern(500, 1));       // a container kept from elsewhere
+  Put("old.txt.zqf", Pattern(500, 1));  // a container kept from elsewhere
   Put("keys/HanaPrivate.vpri", ReadAll(KeyPair().privateKey));
   Put("keys/Other.VPRI", Pattern(648, 2));
   auto before = Snapshot(Work());
@@ -267,12 +270,14 @@ TEST_F(WorkFolderTest, ReadOnlyFilesAreLeftOutAndTheTickedNoticeIsSavedAtOnce) {
   const WorkFolderReport report = work->EncryptWorkFolder();
   EXPECT_EQ(report.outcome, Outcome::Done);
   EXPECT_FALSE(report.Complete());
-  EXPECT_EQ(report.readOnly, (std::vector<fs::path>{Work() / "r1.txt", Work() / "r2.txt", Work() / "r3.txt"}));
+  EXPECT_EQ(report.readOnly,
+            (std::vector<fs::path>{Work() / "r1.txt", Work() / "r2.txt", Work() / "r3.txt"}));
   EXPECT_EQ(CountText(ui_.MessageTexts(), Tr(TextId::WorkFolderReadOnlyFile)), 2u);
   EXPECT_EQ(Values().stopDlg, 1);
   EXPECT_EQ(saves_, 1);
   EXPECT_EQ(SavedSettings().stopDlg, 1);
-  EXPECT_EQ(Names(Snapshot(Work())), (std::vector<std::string>{"r1.txt", "r2.txt", "r3.txt", "w.txt.zqf"}));
+  EXPECT_EQ(Names(Snapshot(Work())),
+            (std::vector<std::string>{"r1.txt", "r2.txt", "r3.txt", "w.txt.zqf"}));
   EXPECT_EQ(ReadAll(Work() / "r2.txt"), Bytes("read only r2.txt"));
 
   // From now on the notice stays away.
@@ -397,8 +402,8 @@ TEST_F(WorkFolderTest, WithoutTheKeyMediumAndNoKeyInMemoryNothingIsEncrypted) {
   const WorkFolderReport report = work->OnKeyMediumChange();
   EXPECT_EQ(report.outcome, Outcome::KeysUnavailable);
   const std::string privateKey = FolderSetup().privateKey.string();
-  EXPECT_EQ(ui_.MessageTexts(),
-            std::vector<std::string>{TrFormat(TextId::OwnPrivateKeyOpenFailed, privateKey.c_str())});
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{
+                                    TrFormat(TextId::OwnPrivateKeyOpenFailed, privateKey.c_str())});
   EXPECT_EQ(ReadAll(Work() / "a.txt"), Bytes("alpha"));
 }
 
@@ -415,7 +420,8 @@ TEST_F(WorkFolderTest, AMissingFolderIsReportedOnceAndNotMarkedDecrypted) {
   fs::create_directories(setup.folder / "only" / "folders");
   EXPECT_EQ(work->OnKeyMediumChange().outcome, Outcome::Empty);
   EXPECT_TRUE(work->DecryptedNow());
-  EXPECT_EQ(ui_.MessageTexts(), (std::vector<std::string>{Tr(TextId::WorkFolderMissing), Tr(TextId::WorkFolderEmpty)}));
+  EXPECT_EQ(ui_.MessageTexts(),
+            (std::vector<std::string>{Tr(TextId::WorkFolderMissing), Tr(TextId::WorkFolderEmpty)}));
 }
 
 TEST_F(WorkFolderTest, AnEmptyFolderIsReportedForBothDirections) {
@@ -424,7 +430,8 @@ TEST_F(WorkFolderTest, AnEmptyFolderIsReportedForBothDirections) {
   auto work = Make();
   EXPECT_EQ(work->EncryptWorkFolder().outcome, Outcome::Empty);
   EXPECT_EQ(work->KeyMediumPresent().outcome, Outcome::Empty);
-  EXPECT_EQ(ui_.MessageTexts(), (std::vector<std::string>{Tr(TextId::WorkFolderEmpty), Tr(TextId::WorkFolderEmpty)}));
+  EXPECT_EQ(ui_.MessageTexts(),
+            (std::vector<std::string>{Tr(TextId::WorkFolderEmpty), Tr(TextId::WorkFolderEmpty)}));
   EXPECT_TRUE(ui_.questions.empty());
 }
 

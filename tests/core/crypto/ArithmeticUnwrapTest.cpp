@@ -2,8 +2,6 @@
 // bytes are a known session key is encrypted raw (no padding), stored most significant byte
 // first as the slot holds it, and unwrapped from the key's hex texts.
 
-#include "core/crypto/ArithmeticUnwrap.h"
-
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -14,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "core/crypto/ArithmeticUnwrap.h"
 #include "core/crypto/BigNum.h"
 #include "platform/LittleEndian.h"
 

@@ -59,12 +59,23 @@ class Operands {
       uint64_t v = rng_();
       if (structured) {
         switch (rng_() % 6) {
-          case 0: v = ~uint64_t{0}; break;
-          case 1: v = uint64_t{1} << 63; break;
-          case 2: v = 0; break;
-          case 3: v = (uint64_t{1} << 63) - 1; break;
-          case 4: v = 1; break;
-          default: break;
+          case 0:
+            v = ~uint64_t{0};
+            break;
+          case 1:
+            v = uint64_t{1} << 63;
+            break;
+          case 2:
+            v = 0;
+            break;
+          case 3:
+            v = (uint64_t{1} << 63) - 1;
+            break;
+          case 4:
+            v = 1;
+            break;
+          default:
+            break;
         }
       }
       for (int i = 0; i < 8; ++i) bytes[w * 8 + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -1,14 +1,13 @@
 // Behaviour of CBigNum that the arithmetic does not show by value alone: limb counts, parsing
 // rules, error kinds, byte images, random draws.
 
-#include "core/crypto/BigNum.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/crypto/BigNum.h"
 #include "platform/RandomSource.h"
 
 namespace sorvane {
@@ -59,8 +58,8 @@ TEST(BigNum, ParseHexText) {
       {"-0x1f", "1f", 4},
       {"0001", "1", 4},
       {"FFFFffffFFFFffff", "ffffffffffffffff", 4},
-      {"10000000000000000", "10000000000000000", 8},  // 17 digits
-      {"000000000000000000000000000000001", "1", 12},   // 33 digits: leading zeros keep limbs
+      {"10000000000000000", "10000000000000000", 8},   // 17 digits
+      {"000000000000000000000000000000001", "1", 12},  // 33 digits: leading zeros keep limbs
       {"123456789abcdef0123", "123456789abcdef0123", 8},
   };
   for (const auto& c : cases) {
@@ -69,7 +68,8 @@ TEST(BigNum, ParseHexText) {
     EXPECT_EQ(x.LimbCount(), c.limbs) << c.text;
   }
   // Digits are taken from the end: the last four form limb 0.
-  EXPECT_EQ(LimbsOf(CBigNum::FromHex("123456789")), (std::vector<uint16_t>{0x6789, 0x2345, 0x1, 0}));
+  EXPECT_EQ(LimbsOf(CBigNum::FromHex("123456789")),
+            (std::vector<uint16_t>{0x6789, 0x2345, 0x1, 0}));
 }
 
 TEST(BigNum, ParseRejectsNonHexCharacters) {
@@ -135,8 +135,12 @@ TEST(BigNum, BitLengthAndTopLimb) {
   const struct {
     const char* text;
     int32_t bits, top;
-  } cases[] = {{"0", 0, -1}, {"1", 1, 0}, {"8000", 16, 0}, {"10000", 17, 1},
-               {"ffffffffffffffffffff", 80, 4}, {"0000000000000000000000000001", 1, 0}};
+  } cases[] = {{"0", 0, -1},
+               {"1", 1, 0},
+               {"8000", 16, 0},
+               {"10000", 17, 1},
+               {"ffffffffffffffffffff", 80, 4},
+               {"0000000000000000000000000001", 1, 0}};
   for (const auto& c : cases) {
     const CBigNum x = CBigNum::FromHex(c.text);
     EXPECT_EQ(x.BitLength(), c.bits) << c.text;
@@ -277,7 +281,7 @@ TEST(BigNum, DivideEdgeCases) {
   CBigNum b = CBigNum::FromHex("fedcba987");
   CBigNum::Divide(a, b, a, b);
   EXPECT_EQ(a.ToHex(), "124924924998d0e9");  // quotient
-  EXPECT_EQ(b.ToHex(), "a14026baa");        // remainder
+  EXPECT_EQ(b.ToHex(), "a14026baa");         // remainder
 }
 
 TEST(BigNum, PowerModEdgeCases) {
@@ -289,9 +293,9 @@ TEST(BigNum, PowerModEdgeCases) {
       {"0", "0", "7", "1"},
       {"5", "1", "1", "0"},
       {"0", "5", "7", "0"},
-      {"1234", "1", "100", "34"},      // the base is reduced once the exponent needs it
-      {"3", "5", "10000", "f3"},       // even modulus
-      {"3", "5", "fffd", "f3"},        // odd modulus
+      {"1234", "1", "100", "34"},  // the base is reduced once the exponent needs it
+      {"3", "5", "10000", "f3"},   // even modulus
+      {"3", "5", "fffd", "f3"},    // odd modulus
       {"ffffffffffffffffffffffff", "2", "fffffffffffffffffffffffd", "4"},
   };
   for (const auto& c : cases) {

@@ -79,7 +79,8 @@ std::string EngineName(const ::testing::TestParamInfo<CSHA::Engine>& param) {
   return param.param == CSHA::Engine::Vector ? "Vector" : "Portable";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ShaEngines, ::testing::Values(CSHA::Engine::Portable, CSHA::Engine::Vector),
+INSTANTIATE_TEST_SUITE_P(Engines, ShaEngines,
+                         ::testing::Values(CSHA::Engine::Portable, CSHA::Engine::Vector),
                          EngineName);
 
 // The stored digests (data/sha512.vec) include the standard test messages.
@@ -97,7 +98,8 @@ TEST_P(ShaEngines, StoredVectors) {
 // Around the padding boundaries: a message whose last block holds 112 bytes or more needs an
 // extra block for the 128-bit length.
 TEST_P(ShaEngines, LengthsAroundTheBlockAndPaddingBoundariesMatchOpenSsl) {
-  for (size_t length : {0, 1, 55, 111, 112, 113, 127, 128, 129, 239, 240, 255, 256, 257, 1000, 100003}) {
+  for (size_t length :
+       {0, 1, 55, 111, 112, 113, 127, 128, 129, 239, 240, 255, 256, 257, 1000, 100003}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes data = RandomBytes(length, static_cast<uint32_t>(length) + 100);
     EXPECT_EQ(Sha512(data), OpenSslSha512(data));
@@ -152,7 +154,8 @@ TEST(Sha512, MisuseRaisesTheDocumentedErrors) {
     sha.FinalDigest(digest);
     ADD_FAILURE() << "FinalDigest without data did not throw";
   } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "FileDigest ERROR: in CSHA::FinalDigest(), No data Added before call!");
+    EXPECT_STREQ(error.what(),
+                 "FileDigest ERROR: in CSHA::FinalDigest(), No data Added before call!");
   }
   const uint8_t byte = 0;
   try {

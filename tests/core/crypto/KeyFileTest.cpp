@@ -10,7 +10,6 @@
 #include <cstring>
 #include <functional>
 
-#include "texts/Catalogue.h"
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/crypto/ProviderKey.h"
@@ -19,6 +18,7 @@
 #include "tests/core/crypto/ProviderTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -52,8 +52,8 @@ TEST(KeyPairFiles, LayoutOfBothFiles) {
   ASSERT_EQ(pri.size(), 648u);
 
   // Public file: length word, then BLOBHEADER and RSAPUBKEY.
-  const uint8_t pubHeader[] = {148, 0, 0, 0,  6,   2,   0,   0,  0x00, 0xA4, 0, 0,
-                               'R', 'S', 'A', '1', 0,   4,   0,  0,    1,    0, 1, 0};
+  const uint8_t pubHeader[] = {148, 0,   0,   0,   6, 2, 0, 0, 0x00, 0xA4, 0, 0,
+                               'R', 'S', 'A', '1', 0, 4, 0, 0, 1,    0,    1, 0};
   EXPECT_EQ(0, std::memcmp(pub.data(), pubHeader, sizeof pubHeader));
   // Private file: length word 596, type 7, "RSA2", the same bit length and exponent.
   const uint8_t priHeader[] = {0x54, 2,   0,   0,   7, 2, 0, 0, 0x00, 0xA4, 0, 0,
@@ -87,7 +87,7 @@ TEST(KeyPairFiles, LayoutOfBothFiles) {
   EXPECT_EQ(0, std::memcmp(pri.data() + 616, digest + 16, 32));
 
   // Permissions: the private file is for its owner only.
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat((dir / "kPrivate.vpri").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u);
 }
@@ -128,8 +128,7 @@ TEST(KeyPairFiles, ExportWithoutKeyIsReportedAndWritesNothing) {
   ReportCryptoFailure(ui, maker.ExportPublicKey(dir / "none.vpub"));
   ReportCryptoFailure(ui, maker.ExportPrivateKey(dir / "nonePrivate.vpri"));
   // The key pair maker's failures are shown as the text alone.
-  EXPECT_EQ(ui.MessageTexts(),
-            std::vector<std::string>(2, Tr(TextId::CryptoNoKey)));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>(2, Tr(TextId::CryptoNoKey)));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -168,9 +167,7 @@ TEST(KeyBlobImport, RefusesMalformedBlobs) {
   const std::vector<uint8_t> pub = test::BlobOf(test::AliceKeys().publicFile);
   const std::vector<uint8_t> pri = test::BlobOf(test::AliceKeys().privateFile);
   using Blob = std::vector<uint8_t>;
-  auto set = [](size_t offset, uint8_t value) {
-    return [=](Blob& b) { b[offset] = value; };
-  };
+  auto set = [](size_t offset, uint8_t value) { return [=](Blob& b) { b[offset] = value; }; };
   auto resize = [](size_t size) { return [=](Blob& b) { b.resize(size, 0); }; };
   const struct Case {
     const char* what;
@@ -252,9 +249,9 @@ TEST(KeyFileRead, DamagedAndMissingFiles) {
     EXPECT_EQ(imported.Ok(), importable) << c.name;
     EXPECT_EQ(ui.messages.size(), importable ? 0u : 1u) << c.name;
     if (c.expected == KeyFileRead::Damaged) {
-      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{std::string(Tr(
-                                       TextId::CryptApiKeyErrorPrefix)) +
-                                   Tr(TextId::CryptoKeyFileDamaged)})
+      EXPECT_EQ(ui.MessageTexts(),
+                std::vector<std::string>{std::string(Tr(TextId::CryptApiKeyErrorPrefix)) +
+                                         Tr(TextId::CryptoKeyFileDamaged)})
           << c.name;
     }
     EXPECT_EQ(key.HasKey(), importable) << c.name;

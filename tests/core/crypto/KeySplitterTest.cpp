@@ -1,8 +1,6 @@
 // The two-share split: shares checked against OpenSSL arithmetic, the multiplier's length,
 // recovery, and the behaviour with a broken or degenerate input.
 
-#include "core/crypto/KeySplitter.h"
-
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
@@ -10,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/crypto/KeySplitter.h"
 #include "platform/RandomSource.h"
 
 namespace sorvane {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "texts/Catalogue.h"
 #include "core/crypto/ProviderKey.h"
 #include "core/keystore/CryptoReport.h"
 #include "tests/core/crypto/ProviderTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {

@@ -78,9 +78,10 @@ PlainKey PlainKeyFromBlob(const std::vector<uint8_t>& blob) {
     const struct {
       const char* name;
       size_t offset, size;
-    } layout[] = {{OSSL_PKEY_PARAM_RSA_FACTOR1, 148, 64},   {OSSL_PKEY_PARAM_RSA_FACTOR2, 212, 64},
-                  {OSSL_PKEY_PARAM_RSA_EXPONENT1, 276, 64}, {OSSL_PKEY_PARAM_RSA_EXPONENT2, 340, 64},
-                  {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, 404, 64}, {OSSL_PKEY_PARAM_RSA_D, 468, 128}};
+    } layout[] = {
+        {OSSL_PKEY_PARAM_RSA_FACTOR1, 148, 64},      {OSSL_PKEY_PARAM_RSA_FACTOR2, 212, 64},
+        {OSSL_PKEY_PARAM_RSA_EXPONENT1, 276, 64},    {OSSL_PKEY_PARAM_RSA_EXPONENT2, 340, 64},
+        {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, 404, 64}, {OSSL_PKEY_PARAM_RSA_D, 468, 128}};
     for (const auto& part : layout) {
       parts.push_back(number(part.offset, part.size));
       OSSL_PARAM_BLD_push_BN(build, part.name, parts.back());

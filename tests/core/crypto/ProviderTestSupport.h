@@ -3,12 +3,12 @@
 // OpenSSL counterparts (written from the documented blob layout, independent of KeyBlob.cpp)
 // that check our layer from the outside.
 
+#include <openssl/evp.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "tests/support/TempDir.h"
 

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "texts/Catalogue.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/SlotTable.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/crypto/ProviderTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -31,7 +31,9 @@ Bytes PlainRecord(uint8_t seed) {
   return record;
 }
 
-Bytes Slice(const uint8_t* record, size_t from, size_t to) { return Bytes(record + from, record + to); }
+Bytes Slice(const uint8_t* record, size_t from, size_t to) {
+  return Bytes(record + from, record + to);
+}
 
 class SlotTableTest : public ::testing::Test {
  protected:

@@ -71,7 +71,8 @@ struct Model {
   Bytes Stream(const Bytes& in) {
     Bytes out(in.size());
     for (size_t offset = 0; offset < in.size(); offset += 16) {
-      for (size_t i = 0; i < 16 && offset + i < in.size(); ++i) out[offset + i] = in[offset + i] ^ KeyByte(i);
+      for (size_t i = 0; i < 16 && offset + i < in.size(); ++i)
+        out[offset + i] = in[offset + i] ^ KeyByte(i);
       Step();
     }
     return out;
@@ -96,7 +97,9 @@ void Key(CStreamCipher& cipher, const uint32_t* key = kKey) {
 std::vector<uint32_t> StateOf(const CStreamCipher& cipher) {
   return std::vector<uint32_t>(cipher.State(), cipher.State() + 8);
 }
-std::vector<uint32_t> StateOf(const Model& model) { return std::vector<uint32_t>(model.s, model.s + 8); }
+std::vector<uint32_t> StateOf(const Model& model) {
+  return std::vector<uint32_t>(model.s, model.s + 8);
+}
 
 // Runs a file operation on the given input bytes; returns the output file's bytes.
 struct FileRun {
@@ -125,7 +128,8 @@ class CipherEngines : public ::testing::TestWithParam<CStreamCipher::Engine> {
  protected:
   void SetUp() override {
     previous_ = CStreamCipher::ActiveEngine();
-    if (!CStreamCipher::SelectEngine(GetParam())) GTEST_SKIP() << "engine not available on this CPU";
+    if (!CStreamCipher::SelectEngine(GetParam()))
+      GTEST_SKIP() << "engine not available on this CPU";
   }
   void TearDown() override {
     CStreamCipher::SelectEngine(previous_);
@@ -153,7 +157,8 @@ void OnBothStreamPaths(Check check) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CipherEngines,
-                         ::testing::Values(CStreamCipher::Engine::Portable, CStreamCipher::Engine::Avx512),
+                         ::testing::Values(CStreamCipher::Engine::Portable,
+                                           CStreamCipher::Engine::Avx512),
                          EngineName);
 
 // ---- tests ----------------------------------------------------------------------------------
@@ -173,9 +178,11 @@ TEST_P(CipherEngines, CryptBufferStepsBetweenBlocksButNotAfterTheLast) {
     size_t steps;
   };
   const Case cases[] = {
-      {"empty", 0, 0},           {"one byte", 1, 0},          {"one block", 16, 0},
-      {"block and a byte", 17, 1}, {"two blocks", 32, 1},     {"two blocks and a byte", 33, 2},
-      {"sender block", 80, 4},   {"slot tail", 112, 6},       {"odd size", 1001, 62},
+      {"empty", 0, 0},         {"one byte", 1, 0},
+      {"one block", 16, 0},    {"block and a byte", 17, 1},
+      {"two blocks", 32, 1},   {"two blocks and a byte", 33, 2},
+      {"sender block", 80, 4}, {"slot tail", 112, 6},
+      {"odd size", 1001, 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +195,8 @@ TEST_P(CipherEngines, CryptBufferStepsBetweenBlocksButNotAfterTheLast) {
     Model model(kKey);
     const Bytes expected = model.Buffer(input);
     EXPECT_EQ(Bytes(output.begin(), output.begin() + c.length), expected);
-    EXPECT_EQ(Bytes(output.begin() + c.length, output.end()), Bytes(8, 0xEE)) << "wrote past the end";
+    EXPECT_EQ(Bytes(output.begin() + c.length, output.end()), Bytes(8, 0xEE))
+        << "wrote past the end";
     Model stepped(kKey);
     stepped.Steps(c.steps);
     EXPECT_EQ(StateOf(cipher), StateOf(stepped));
@@ -221,7 +229,8 @@ TEST(StreamCipher, ShortBufferCallsReuseTheSameKeystreamBytes) {
   Model model(kKey);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(first[i], plain[i] ^ model.KeyByte(i));
-    EXPECT_EQ(second[i], plain[4 + i] ^ model.KeyByte(i)) << "second call must restart at keystream byte 0";
+    EXPECT_EQ(second[i], plain[4 + i] ^ model.KeyByte(i))
+        << "second call must restart at keystream byte 0";
   }
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(both[i], plain[i] ^ model.KeyByte(i));
   EXPECT_EQ(StateOf(pieces), StateOf(Model(kKey)));
@@ -251,14 +260,16 @@ TEST_P(CipherEngines, SeventeenBytesStreamTwoStepsWhereTheBufferCallTakesOne) {
 // and a partial last block must still be followed by a step.
 TEST_P(CipherEngines, CryptStreamMatchesTheModelAcrossChunkBoundaries) {
   const size_t chunk = CStreamCipher::kWorkBufferSize;
-  const size_t sizes[] = {0, 1, 15, 16, 17, 4095, chunk - 1, chunk, chunk + 1, 2 * chunk + 17, 3 * chunk};
+  const size_t sizes[] = {
+      0, 1, 15, 16, 17, 4095, chunk - 1, chunk, chunk + 1, 2 * chunk + 17, 3 * chunk};
   OnBothStreamPaths([&] {
     for (size_t size : sizes) {
       SCOPED_TRACE("size " + std::to_string(size));
       const Bytes input = RandomBytes(size, static_cast<uint32_t>(size));
       CStreamCipher cipher;
       Key(cipher);
-      FileRun run(input, [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
+      FileRun run(input,
+                  [&](std::FILE* in, std::FILE* out) { return cipher.CryptStream(in, out); });
       Model model(kKey);
       const Bytes expected = model.Stream(input);
       EXPECT_EQ(run.result, size);
@@ -330,7 +341,8 @@ TEST_P(CipherEngines, EncipheringTwiceRestoresTheInput) {
   Key(third);
   Key(fourth);
   FileRun once(input, [&](std::FILE* in, std::FILE* out) { return third.CryptStream(in, out); });
-  FileRun twice(once.output, [&](std::FILE* in, std::FILE* out) { return fourth.CryptStream(in, out); });
+  FileRun twice(once.output,
+                [&](std::FILE* in, std::FILE* out) { return fourth.CryptStream(in, out); });
   EXPECT_EQ(twice.output, input);
 }
 
@@ -362,10 +374,14 @@ TEST(StreamCipher, OnlyTheKeyBitsThatReachTheStateMatter) {
     bool matters;
   };
   const Case cases[] = {
-      {"bits 30-31 of word 0", 0, 0xC0000000, false}, {"bit 31 of word 3", 3, 0x80000000, false},
-      {"bit 30 of word 6", 6, 0x40000000, false},     {"bits 16-31 of word 7", 7, 0xFFFF0000, false},
-      {"bit 29 of word 0", 0, 0x20000000, true},      {"bit 28 of word 1", 1, 0x10000000, true},
-      {"bit 16 of word 6", 6, 0x00010000, true},      {"bit 15 of word 7", 7, 0x00008000, true},
+      {"bits 30-31 of word 0", 0, 0xC0000000, false},
+      {"bit 31 of word 3", 3, 0x80000000, false},
+      {"bit 30 of word 6", 6, 0x40000000, false},
+      {"bits 16-31 of word 7", 7, 0xFFFF0000, false},
+      {"bit 29 of word 0", 0, 0x20000000, true},
+      {"bit 28 of word 1", 1, 0x10000000, true},
+      {"bit 16 of word 6", 6, 0x00010000, true},
+      {"bit 15 of word 7", 7, 0x00008000, true},
       {"bit 0 of word 4", 4, 0x00000001, true},
   };
   const Bytes zeros(64, 0);
@@ -420,12 +436,14 @@ TEST_P(CipherEngines, CryptStreamLengthReadsExactlyTheLengthOrWhatIsThere) {
       const Bytes input = RandomBytes(c.fileSize, 19);
       CStreamCipher cipher;
       Key(cipher);
-      FileRun run(input,
-                  [&](std::FILE* in, std::FILE* out) { return cipher.CryptStreamLength(in, c.length, out); });
+      FileRun run(input, [&](std::FILE* in, std::FILE* out) {
+        return cipher.CryptStreamLength(in, c.length, out);
+      });
       EXPECT_EQ(run.result, c.processed);
       EXPECT_EQ(static_cast<uint64_t>(run.inputPosition), c.processed) << "read more than asked";
       Model model(kKey);
-      const Bytes expected = model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(c.processed)));
+      const Bytes expected =
+          model.Stream(Bytes(input.begin(), input.begin() + static_cast<long>(c.processed)));
       EXPECT_TRUE(run.output == expected);
       EXPECT_EQ(StateOf(cipher), StateOf(model));
     }
@@ -475,7 +493,8 @@ TEST(StreamCipher, CryptStreamStopsWhenWritingFails) {
   Key(cipher);
   const uint64_t written = cipher.CryptStream(in, full);
   EXPECT_LT(written, 3 * CStreamCipher::kWorkBufferSize);
-  EXPECT_LE(std::ftell(in), static_cast<long>(CStreamCipher::kWorkBufferSize)) << "kept reading after a failed write";
+  EXPECT_LE(std::ftell(in), static_cast<long>(CStreamCipher::kWorkBufferSize))
+      << "kept reading after a failed write";
   EXPECT_NE(std::ferror(full), 0);
   std::fclose(in);
   std::fclose(full);
@@ -525,8 +544,14 @@ TEST(StreamCipher, SingleRoundModesStepAsComputedByHand) {
   const Case cases[] = {
       {"mode 1, two words", 1, {1, 2}, {224, 320}},
       {"mode 2, two words", 2, {1, 2}, {2208, 10304}},
-      {"mode 1, three words", 1, {0x89ABCDEF, 0x12345678, 0xFEDCBA98}, {0x4809FDBF, 0x387AB31D, 0xCCB6CB1A}},
-      {"mode 2, three words", 2, {0x89ABCDEF, 0x12345678, 0xFEDCBA98}, {0x4C57AC72, 0x9D8F38C1, 0x077D362F}},
+      {"mode 1, three words",
+       1,
+       {0x89ABCDEF, 0x12345678, 0xFEDCBA98},
+       {0x4809FDBF, 0x387AB31D, 0xCCB6CB1A}},
+      {"mode 2, three words",
+       2,
+       {0x89ABCDEF, 0x12345678, 0xFEDCBA98},
+       {0x4C57AC72, 0x9D8F38C1, 0x077D362F}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -555,7 +580,8 @@ TEST(StreamCipher, SingleRoundModesDriveTheKeystreamToo) {
     cipher.CryptBuffer(zeros.data(), 32, stream.data());
     for (int block = 0; block < 2; ++block) {
       for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ(stream[16 * static_cast<size_t>(block) + i], static_cast<uint8_t>(state[4 + i / 4] >> (8 * (i % 4))));
+        EXPECT_EQ(stream[16 * static_cast<size_t>(block) + i],
+                  static_cast<uint8_t>(state[4 + i / 4] >> (8 * (i % 4))));
       cipher.Step(state);
     }
   }

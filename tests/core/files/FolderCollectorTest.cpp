@@ -23,7 +23,8 @@ struct Tree {
   Tree() {
     root = dir.path() / "root";
     fs::create_directories(root / "sub" / "deeper");
-    for (const char* name : {"b.txt", "a.txt", "Desktop.ini", "THUMBS.DB", "old-thumbs.db"}) WriteAll(root / name, {1});
+    for (const char* name : {"b.txt", "a.txt", "Desktop.ini", "THUMBS.DB", "old-thumbs.db"})
+      WriteAll(root / name, {1});
     for (const char* name : {"c.txt", "thumbs.db"}) WriteAll(root / "sub" / name, {2});
     WriteAll(root / "sub" / "deeper" / "d.txt", {3});
     fs::create_directory_symlink(root, root / "loop");
@@ -39,8 +40,8 @@ TEST(FolderCollector, RecursiveWalkSkipsSystemFilesAndLinks) {
   std::vector<fs::path> files, folders;
   ASSERT_TRUE(collector.Collect(tree.root, true, files, &folders));
   const fs::path& r = tree.root;
-  EXPECT_EQ(files, (std::vector<fs::path>{r / "a.txt", r / "b.txt", r / "old-thumbs.db", r / "sub" / "c.txt",
-                                          r / "sub" / "deeper" / "d.txt"}));
+  EXPECT_EQ(files, (std::vector<fs::path>{r / "a.txt", r / "b.txt", r / "old-thumbs.db",
+                                          r / "sub" / "c.txt", r / "sub" / "deeper" / "d.txt"}));
   EXPECT_EQ(folders, (std::vector<fs::path>{r / "sub", r / "sub" / "deeper"}));
   EXPECT_TRUE(collector.UnreadableFolders().empty());
 }
@@ -50,12 +51,14 @@ TEST(FolderCollector, FlatWalkTakesOnlyTheTopFiles) {
   CFolderCollector collector;
   std::vector<fs::path> files, folders;
   ASSERT_TRUE(collector.Collect(tree.root, false, files, &folders));
-  EXPECT_EQ(files, (std::vector<fs::path>{tree.root / "a.txt", tree.root / "b.txt", tree.root / "old-thumbs.db"}));
+  EXPECT_EQ(files, (std::vector<fs::path>{tree.root / "a.txt", tree.root / "b.txt",
+                                          tree.root / "old-thumbs.db"}));
   EXPECT_TRUE(folders.empty());
 }
 
 TEST(FolderCollector, SkippedNamesInAnyCase) {
-  for (const char* name : {"desktop.ini", "DESKTOP.INI", "Desktop.Ini", "thumbs.db", "Thumbs.db", "THUMBS.DB"})
+  for (const char* name :
+       {"desktop.ini", "DESKTOP.INI", "Desktop.Ini", "thumbs.db", "Thumbs.db", "THUMBS.DB"})
     EXPECT_TRUE(CFolderCollector::IsSkippedName(name)) << name;
   for (const char* name : {"desktop.ini.zqf", "mydesktop.ini", "thumbs.dbx", "thumbs", ""})
     EXPECT_FALSE(CFolderCollector::IsSkippedName(name)) << name;

@@ -145,7 +145,8 @@ TEST(Wipe, OverwritesEveryByteOnEachPassThenRemovesTheFile) {
     EXPECT_EQ(pass, passes);
     const std::vector<uint8_t> now = readWitness();
     ASSERT_EQ(now.size(), content.size());
-    for (size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i], value) << "pass " << pass << " byte " << i;
+    for (size_t i = 0; i < now.size(); ++i)
+      ASSERT_EQ(now[i], value) << "pass " << pass << " byte " << i;
     ++passes;
     last = value;
   });

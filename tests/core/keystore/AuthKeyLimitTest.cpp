@@ -45,8 +45,8 @@ TEST(ExpiryPresets, OnTheDatesThatDecideThem) {
       {{2028, 2, 29}, ExpiryPreset::OneYear, {2029, 3, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.today.y << "-" << c.today.m << "-" << c.today.d << " preset "
-                                    << static_cast<int>(c.preset));
+    SCOPED_TRACE(testing::Message() << c.today.y << "-" << c.today.m << "-" << c.today.d
+                                    << " preset " << static_cast<int>(c.preset));
     test::FakeClock clock(c.today.y, c.today.m, c.today.d, 10, 30, 0);
     ExpectEndOfDay(PresetExpiry(c.preset, clock.Now()), c.expiry);
   }
@@ -69,7 +69,8 @@ TEST(ExpiryChoices, NoneIsAllZero) {
   const auto none = ExpiryOfChoice(ExpiryChoice::NoExpiry(), clock.Now());
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->IsZero());
-  const auto preset = ExpiryOfChoice(ExpiryChoice::FromPreset(ExpiryPreset::EndOfYear), clock.Now());
+  const auto preset =
+      ExpiryOfChoice(ExpiryChoice::FromPreset(ExpiryPreset::EndOfYear), clock.Now());
   ASSERT_TRUE(preset.has_value());
   ExpectEndOfDay(*preset, {2026, 12, 31});
   EXPECT_FALSE(ExpiryOfChoice(ExpiryChoice::FromDate(2026, 1, 1), clock.Now()).has_value());

@@ -1,17 +1,16 @@
 // Authentication of public keys: auth keys, their records, the history, reverse auth keys.
 
 #include <gtest/gtest.h>
-
 #include <openssl/sha.h>
 
-#include "texts/Catalogue.h"
-#include "core/keystore/KeyIdentityDigest.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/keystore/AuthKeyFile.h"
 #include "core/keystore/AuthManager.h"
 #include "core/keystore/KeyAuthenticator.h"
+#include "core/keystore/KeyIdentityDigest.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -20,7 +19,8 @@ namespace fs = std::filesystem;
 
 bool IsReadOnly(const fs::path& file) {
   const fs::perms p = fs::status(file).permissions();
-  return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+  return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+         fs::perms::none;
 }
 
 class AuthenticatorTest : public KeyStoreTest {
@@ -47,7 +47,8 @@ class AuthenticatorTest : public KeyStoreTest {
 TEST_F(AuthenticatorTest, AuthKeyForTaroCarriesHanasIdentityAndOpensOnlyForTaro) {
   OpenHanaFolder();
   const fs::path taro = PutPublicKey(inbox, "Taro");
-  authenticator.SetExpiryChooser([] { return ExpiryChoice::FromPreset(ExpiryPreset::EndOfFiscalYear); });
+  authenticator.SetExpiryChooser(
+      [] { return ExpiryChoice::FromPreset(ExpiryPreset::EndOfFiscalYear); });
   completionAnswer.continueWithOthers = true;
 
   const fs::path made = authenticator.Authenticate(taro, false);
@@ -113,7 +114,9 @@ TEST_F(AuthenticatorTest, AuthenticatingAnAuthKeyMakesTheOppositeDirection) {
   ASSERT_EQ(authenticator.Authenticate(fromTaro, true), made);
   ASSERT_EQ(ui.questions.size(), 2u);
   EXPECT_EQ(ui.questions[0], "この公開鍵は過去に既に認証を行っています。再度認証を行いますか？");
-  EXPECT_EQ(ui.questions[1], "認証を行うと既に存在する認証済み公開鍵(Taro))Hana-auth.vpub)は上書きされます。よろしいですか？");
+  EXPECT_EQ(ui.questions[1],
+            "認証を行うと既に存在する認証済み公開鍵(Taro))Hana-auth.vpub)"
+            "は上書きされます。よろしいですか？");
   EXPECT_EQ(ReadAs("Taro", made, record), kAuthRecordRead);
 }
 
@@ -126,7 +129,8 @@ TEST_F(AuthenticatorTest, HistoryRecognisesAKeyWhoseAuthKeyWasDeleted) {
 
   ui.yesNoAnswers = {false};
   EXPECT_TRUE(authenticator.Authenticate(taro, true).empty());
-  EXPECT_EQ(ui.questions, std::vector<std::string>{"この公開鍵は過去に既に認証を行っています。再度認証を行いますか？"});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{
+                              "この公開鍵は過去に既に認証を行っています。再度認証を行いますか？"});
   EXPECT_FALSE(fs::exists(made));
 }
 
@@ -151,7 +155,8 @@ TEST_F(AuthenticatorTest, SelfAuthenticationAndTheMoveIntoANewKeyFolder) {
   EXPECT_EQ(keys.GetMail(0), "");
   EXPECT_TRUE(keys.IsSelfAuthKey(0));
   std::vector<UserData> saved;
-  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "member.dat", saved), CKeyManager::kListLoaded);
+  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "member.dat", saved),
+            CKeyManager::kListLoaded);
   EXPECT_EQ(saved.size(), 1u);
 
   // Authenticating the own key again offers to refresh the registered copy. (The first self
@@ -162,7 +167,8 @@ TEST_F(AuthenticatorTest, SelfAuthenticationAndTheMoveIntoANewKeyFolder) {
   ASSERT_EQ(again, self);
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0],
-            "この公開鍵は現在選択されている鍵ペアのものです。宛先リストに登録されている認証済み公開鍵を更新しますか？");
+            "この公開鍵は現在選択されている鍵ペアのものです。宛先リストに登録されている認証済み公開"
+            "鍵を更新しますか？");
   EXPECT_EQ(ReadAll(ListFolder() / "Hana))Hana-auth.vpub"), ReadAll(again));
 }
 
@@ -174,17 +180,20 @@ TEST_F(AuthenticatorTest, RefusalsShowTheirTexts) {
   CKeyAuthenticator withoutKeys(noKeys, ui);
   EXPECT_TRUE(withoutKeys.Authenticate(taro, true).empty());
   EXPECT_TRUE(authenticator.Authenticate(inbox / "Nobody.vpub", true).empty());
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{
-                                   "まずはじめに「鍵セットの生成」を行う必要があります。\n鍵セットの生成を実施してください",
-                                   "公開鍵ファイルが見つかりませんでした。"}));
+  EXPECT_EQ(
+      ui.MessageTexts(),
+      (std::vector<std::string>{
+          "まずはじめに「鍵セットの生成」を行う必要があります。\n鍵セットの生成を実施してください",
+          "公開鍵ファイルが見つかりませんでした。"}));
   ui.messages.clear();
 
   // A damaged received key cannot be encrypted for.
   WriteAll(inbox / "Broken.vpub", std::vector<uint8_t>{0x94, 0, 0, 0, 1, 2, 3});
   EXPECT_TRUE(authenticator.MakeAuthKey(inbox / "Broken.vpub", true, SYSTEMTIME()).empty());
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text,
-            "相手の公開鍵による暗号化に失敗しました。\n受信した公開鍵が破損していないかご確認ください。");
+  EXPECT_EQ(
+      ui.messages.back().text,
+      "相手の公開鍵による暗号化に失敗しました。\n受信した公開鍵が破損していないかご確認ください。");
   EXPECT_FALSE(fs::exists(inbox / "Broken))Hana-auth.vpub"));
   ui.messages.clear();
 
@@ -193,7 +202,8 @@ TEST_F(AuthenticatorTest, RefusalsShowTheirTexts) {
   const std::vector<uint8_t> first = ReadAll(made);
   ui.yesNoAnswers = {false};
   EXPECT_TRUE(authenticator.MakeAuthKey(taro, true, SYSTEMTIME()).empty());
-  EXPECT_EQ(ui.questions.back(), "作成されるファイル(Taro))Hana-auth.vpub)は既に存在します。\n上書きしますか？");
+  EXPECT_EQ(ui.questions.back(),
+            "作成されるファイル(Taro))Hana-auth.vpub)は既に存在します。\n上書きしますか？");
   EXPECT_EQ(ReadAll(made), first);
 
   // Missing own key files.
@@ -210,7 +220,8 @@ TEST_F(AuthenticatorTest, RefusalsShowTheirTexts) {
 TEST_F(AuthenticatorTest, ExpiryDialogRefusesAPastDateAndStaysOpen) {
   OpenHanaFolder();
   const fs::path taro = PutPublicKey(inbox, "Taro");
-  std::vector<ExpiryChoice> answers = {ExpiryChoice::FromDate(2026, 1, 14), ExpiryChoice::FromDate(2026, 2, 1)};
+  std::vector<ExpiryChoice> answers = {ExpiryChoice::FromDate(2026, 1, 14),
+                                       ExpiryChoice::FromDate(2026, 2, 1)};
   size_t asked = 0;
   authenticator.SetExpiryChooser([&]() -> std::optional<ExpiryChoice> {
     if (asked >= answers.size()) return std::nullopt;
@@ -257,10 +268,12 @@ TEST_F(AuthenticatorTest, MailRequestReachesTheHookWithTheRunsAuthKeys) {
   OpenHanaFolder();
   std::vector<fs::path> mailed;
   authenticator.SetMailHook([&](const std::vector<fs::path>& keysToMail) { mailed = keysToMail; });
-  const fs::path first = authenticator.MakeAuthKey(PutPublicKey(inbox, "Taro"), false, SYSTEMTIME());
+  const fs::path first =
+      authenticator.MakeAuthKey(PutPublicKey(inbox, "Taro"), false, SYSTEMTIME());
   EXPECT_TRUE(mailed.empty());
   completionAnswer.sendMail = true;
-  const fs::path second = authenticator.MakeAuthKey(PutPublicKey(inbox, "Jiro"), false, SYSTEMTIME());
+  const fs::path second =
+      authenticator.MakeAuthKey(PutPublicKey(inbox, "Jiro"), false, SYSTEMTIME());
   EXPECT_EQ(mailed, (std::vector<fs::path>{first, second}));
   EXPECT_TRUE(authenticator.MailRequested());
   authenticator.ResetRun();
@@ -284,7 +297,8 @@ TEST_F(AuthenticatorTest, ReverseAuthKeyFromAPublicKey) {
   EXPECT_EQ(record.issuerCode, 2);
   EXPECT_TRUE(record.expiry.IsZero());
 
-  EXPECT_EQ(authenticator.MakeReverseAuthKey(taro, "Taro Y", "t", value), CKeyAuthenticator::kReverseTargetExists);
+  EXPECT_EQ(authenticator.MakeReverseAuthKey(taro, "Taro Y", "t", value),
+            CKeyAuthenticator::kReverseTargetExists);
   WriteAll(inbox / "Broken.vpub", std::vector<uint8_t>(152, 0));
   EXPECT_EQ(authenticator.MakeReverseAuthKey(inbox / "Broken.vpub", "B", "b", value),
             CKeyAuthenticator::kReverseEncryptFailed);

@@ -16,8 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTestMakerPublic = fs::path(SORVANE_TEST_DATA) / "test_only_maker_key_DO_NOT_SHIP.vpub";
-const fs::path kTestMakerPrivate = fs::path(SORVANE_TEST_DATA) / "test_only_maker_key_DO_NOT_SHIP.vpri";
+const fs::path kTestMakerPublic =
+    fs::path(SORVANE_TEST_DATA) / "test_only_maker_key_DO_NOT_SHIP.vpub";
+const fs::path kTestMakerPrivate =
+    fs::path(SORVANE_TEST_DATA) / "test_only_maker_key_DO_NOT_SHIP.vpri";
 
 TEST(BuiltInKeys, EightDistinctPublicKeysOfTheProgramsKind) {
   std::set<std::vector<uint8_t>> seen;
@@ -25,9 +27,9 @@ TEST(BuiltInKeys, EightDistinctPublicKeysOfTheProgramsKind) {
     const std::vector<uint8_t> file = BuiltInPublicKeyFile(id);
     ASSERT_EQ(file.size(), 152u) << id;
     EXPECT_EQ(LoadU32(file.data()), 148u);
-    EXPECT_EQ(file[4], 6);                            // public-key blob
-    EXPECT_EQ(file[5], 2);                            // version
-    EXPECT_EQ(LoadU32(file.data() + 8), 0xA400u);     // RSA key exchange
+    EXPECT_EQ(file[4], 6);                              // public-key blob
+    EXPECT_EQ(file[5], 2);                              // version
+    EXPECT_EQ(LoadU32(file.data() + 8), 0xA400u);       // RSA key exchange
     EXPECT_EQ(LoadU32(file.data() + 12), 0x31415352u);  // "RSA1"
     EXPECT_EQ(LoadU32(file.data() + 16), 1024u);
     EXPECT_EQ(LoadU32(file.data() + 20), 65537u);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/keystore/CryptoReport.h"
-#include "texts/Catalogue.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -46,8 +46,8 @@ TEST(CryptoReport, EachFailureHasItsCatalogueTextUnlessTheSystemGaveOne) {
 
 TEST(CryptoReport, UnwritableKeyFileNamesTheFileAndTheSystemsReason) {
   TheCatalogue().SetLanguage(Language::Japanese);
-  const CryptoResult result = CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed,
-                                                    "Permission denied", "/keys/a.vpub");
+  const CryptoResult result =
+      CryptoResult::Failure(CryptoFailure::KeyFileWriteFailed, "Permission denied", "/keys/a.vpub");
   EXPECT_EQ(CryptoFailureText(result),
             "鍵ファイル /keys/a.vpub を書き込めません: Permission denied");
   TheCatalogue().SetLanguage(Language::English);

@@ -72,9 +72,11 @@ TEST_F(ExpiredKeySweepTest, AKeyExpiresOnlyAFullMinuteAfterItsLastMoment) {
   EXPECT_EQ(keys.MemberCount(), 1);  // the open folder is read again
 
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text,
-            "SORVANE - 期限が切れた認証鍵一覧\n期限の切れた鍵が発見されました。\n\n名前\t鍵ファイル名\t設定期限\n"
-            "Taro\tHana))Taro-auth.vpub\t2026/03/31");
+  EXPECT_EQ(
+      ui.messages[0].text,
+      "SORVANE - "
+      "期限が切れた認証鍵一覧\n期限の切れた鍵が発見されました。\n\n名前\t鍵ファイル名\t設定期限\n"
+      "Taro\tHana))Taro-auth.vpub\t2026/03/31");
 }
 
 TEST_F(ExpiredKeySweepTest, EveryFolderBelowTheKeyListFolderIsSwept) {

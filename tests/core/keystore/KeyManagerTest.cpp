@@ -6,12 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "texts/Catalogue.h"
-#include "core/keystore/KeyTag.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "core/keystore/KeyManager.h"
+#include "core/keystore/KeyTag.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -40,7 +40,8 @@ std::vector<uint8_t> ListFileBytes(int32_t count, size_t entries) {
     UserData e = Entry("n" + std::to_string(i), "k" + std::to_string(i) + ".vpub", i + 1);
     uint8_t record[UserData::kSize];
     e.Store(record);
-    std::copy(record, record + UserData::kStoredSize, bytes.begin() + 4 + i * UserData::kStoredSize);
+    std::copy(record, record + UserData::kStoredSize,
+              bytes.begin() + 4 + i * UserData::kStoredSize);
   }
   return bytes;
 }
@@ -194,10 +195,14 @@ TEST_F(KeyStoreTest, KeyFilesAreCheckedBySizeForTheirKind) {
     KeyFileKind kind;
     bool valid;
   } cases[] = {
-      {"ok.vpub", KeyFileKind::PublicKey, true},        {"trailing.vpub", KeyFileKind::PublicKey, false},
-      {"short.vpub", KeyFileKind::PublicKey, false},    {"any-auth.vpub", KeyFileKind::AuthKey, true},
-      {"long-auth.vpub", KeyFileKind::AuthKey, false},  {"HanaPrivate.vpri", KeyFileKind::PrivateKey, true},
-      {"missing.vpub", KeyFileKind::PublicKey, false},  {"x.zqf", KeyFileKind::Other, false},
+      {"ok.vpub", KeyFileKind::PublicKey, true},
+      {"trailing.vpub", KeyFileKind::PublicKey, false},
+      {"short.vpub", KeyFileKind::PublicKey, false},
+      {"any-auth.vpub", KeyFileKind::AuthKey, true},
+      {"long-auth.vpub", KeyFileKind::AuthKey, false},
+      {"HanaPrivate.vpri", KeyFileKind::PrivateKey, true},
+      {"missing.vpub", KeyFileKind::PublicKey, false},
+      {"x.zqf", KeyFileKind::Other, false},
   };
   for (const Case& c : cases) {
     const KeyFileCheck check = CKeyManager::ClassifyKeyFile(dir / c.file);
@@ -252,8 +257,8 @@ TEST_F(KeyStoreTest, KeyTagOfKeyFilesAndOfAContainersSender) {
 }
 
 TEST_F(KeyStoreTest, ListKeyFilesOffersUnregisteredKeysOfTheApplicationFolder) {
-  for (const char* name : {"Hana))Taro-auth.vpub", "Taro.vpub", "jiro.VPUB", "Jiro))Hana-auth.vpub", "HANA.vpub",
-                           "notes.txt"}) {
+  for (const char* name : {"Hana))Taro-auth.vpub", "Taro.vpub", "jiro.VPUB", "Jiro))Hana-auth.vpub",
+                           "HANA.vpub", "notes.txt"}) {
     WriteAll(App() / name, {1});
   }
   std::vector<fs::path> found;
@@ -283,15 +288,17 @@ TEST_F(KeyStoreTest, SelectingAFolderPathTakesTheKeyNameAfterTheFirstUnderscore)
 
 TEST_F(KeyStoreTest, ScanSortsKeyFilesByKind) {
   fs::create_directories(ListFolder());
-  for (const char* name : {"Hana))Taro-auth.vpub", "Hana))Jiro-AUTH.vpub", "Taro.vpub", "Hana.vpub", "member.txt",
-                           ".hidden.vpub"}) {
+  for (const char* name : {"Hana))Taro-auth.vpub", "Hana))Jiro-AUTH.vpub", "Taro.vpub", "Hana.vpub",
+                           "member.txt", ".hidden.vpub"}) {
     WriteAll(ListFolder() / name, {1});
   }
   ASSERT_EQ(keys.SelectKeyFolder("Hana"), CKeyManager::kFolderOpened);
-  EXPECT_EQ(keys.FoundAuthKeys(), (std::vector<std::string>{"Hana))Jiro-AUTH.vpub", "Hana))Taro-auth.vpub"}));
+  EXPECT_EQ(keys.FoundAuthKeys(),
+            (std::vector<std::string>{"Hana))Jiro-AUTH.vpub", "Hana))Taro-auth.vpub"}));
   EXPECT_EQ(keys.FoundPublicKeys(), std::vector<std::string>{"Taro.vpub"});
   keys.AppendEntry(Entry("Taro", "Hana))Taro-auth.vpub"));
-  EXPECT_EQ(keys.UnregisteredKeyFiles(), (std::vector<std::string>{"Hana))Jiro-AUTH.vpub", "Taro.vpub"}));
+  EXPECT_EQ(keys.UnregisteredKeyFiles(),
+            (std::vector<std::string>{"Hana))Jiro-AUTH.vpub", "Taro.vpub"}));
 }
 
 TEST_F(KeyStoreTest, PersonalDataRoundTripsInCodePage932WithCrLf) {
@@ -299,7 +306,8 @@ TEST_F(KeyStoreTest, PersonalDataRoundTripsInCodePage932WithCrLf) {
   keys.SetOwner("佐藤花子", "hana@example.jp");
   ASSERT_EQ(keys.WritePersonalData(), 1);
   const std::vector<uint8_t> bytes = ReadAll(ListFolder() / "personalinfo.dat");
-  const std::string expected = std::string("\x8d\xb2\x93\xa1\x89\xd4\x8e\x71", 8) + "\r\nhana@example.jp\r\n";
+  const std::string expected =
+      std::string("\x8d\xb2\x93\xa1\x89\xd4\x8e\x71", 8) + "\r\nhana@example.jp\r\n";
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   keys.SetOwner("", "");
   ASSERT_EQ(keys.ReadPersonalData(), 1);
@@ -334,7 +342,8 @@ TEST_F(KeyStoreTest, AddingEntriesChecksLengthsAndFilesKeysByKind) {
   EXPECT_EQ(keys.PublicKeyCount(), 3);
   ASSERT_EQ(keys.SaveTables(), 0);
   std::vector<UserData> back;
-  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "pubkey_member.dat", back), CKeyManager::kListLoaded);
+  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "pubkey_member.dat", back),
+            CKeyManager::kListLoaded);
   EXPECT_EQ(back[2].keyFileName, name127);
   EXPECT_EQ(back[0].name, name128);
 }
@@ -359,11 +368,13 @@ TEST_F(KeyStoreTest, AddedEntryCarriesUpdateTimeAndKeyTagAndKeepsLastUseWhenChan
   const SYSTEMTIME used = keys.GetLastUse(0);
   EXPECT_EQ(used, clock.LocalNow());
   std::vector<UserData> saved;
-  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "pubkey_member.dat", saved), CKeyManager::kListLoaded);
+  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "pubkey_member.dat", saved),
+            CKeyManager::kListLoaded);
   EXPECT_EQ(saved[0].lastUse, used);
 
   keys.AppendEntry(Entry("Other", "Other.vpub"));
-  ASSERT_EQ(keys.ChangeEntry(0, "Taro Yamada", "yamada@example.jp", "Taro.vpub"), CKeyManager::kAddDone);
+  ASSERT_EQ(keys.ChangeEntry(0, "Taro Yamada", "yamada@example.jp", "Taro.vpub"),
+            CKeyManager::kAddDone);
   EXPECT_EQ(keys.Count(), 2);
   EXPECT_EQ(keys.GetName(0), "Taro Yamada");
   EXPECT_EQ(keys.GetMail(0), "yamada@example.jp");

@@ -31,7 +31,8 @@ TEST_F(KeyPairGeneratorTest, RefusedNamesWriteNothing) {
   const std::vector<Case> cases = {
       {std::string(61, 'a'), CKeyPairGenerator::kNameTooLong},
       // 31 kanji: 62 bytes in code page 932, which is what counts.
-      {"鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵", CKeyPairGenerator::kNameTooLong},
+      {"鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵鍵",
+       CKeyPairGenerator::kNameTooLong},
       {"", CKeyPairGenerator::kForbiddenCharacter},
       {"a\\b", CKeyPairGenerator::kForbiddenCharacter},
       {"a/b", CKeyPairGenerator::kForbiddenCharacter},

@@ -41,10 +41,11 @@ class KeyPairSelectorTest : public KeySetTest {
 
   CKeyPairSelector Selector() {
     CKeyPairSelector selector(keys, settings, ui);
-    selector.SetOwnerPage([this](const std::string& keyName) -> std::optional<CKeyPairSelector::OwnerData> {
-      ownerPageCalls.push_back(keyName);
-      return CKeyPairSelector::OwnerData{"Owner of " + keyName, "owner@example.jp"};
-    });
+    selector.SetOwnerPage(
+        [this](const std::string& keyName) -> std::optional<CKeyPairSelector::OwnerData> {
+          ownerPageCalls.push_back(keyName);
+          return CKeyPairSelector::OwnerData{"Owner of " + keyName, "owner@example.jp"};
+        });
     return selector;
   }
 
@@ -53,12 +54,9 @@ class KeyPairSelectorTest : public KeySetTest {
 
 TEST_F(KeyPairSelectorTest, MatchingPublicKeyIgnoresTheCaseOfTheEnding) {
   const std::vector<std::pair<fs::path, fs::path>> cases = {
-      {"/k/TaroPrivate.vpri", "/k/Taro.vpub"},
-      {"/k/Taroprivate.vpri", "/k/Taro.vpub"},
-      {"/k/TARO PRIVATE.VPRI", "/k/TARO .vpub"},
-      {"/k/Taro.vpri", ""},
-      {"/k/TaroPrivate.vpri.bak", ""},
-      {"/k/TaroPrivatevpri", ""},
+      {"/k/TaroPrivate.vpri", "/k/Taro.vpub"},   {"/k/Taroprivate.vpri", "/k/Taro.vpub"},
+      {"/k/TARO PRIVATE.VPRI", "/k/TARO .vpub"}, {"/k/Taro.vpri", ""},
+      {"/k/TaroPrivate.vpri.bak", ""},           {"/k/TaroPrivatevpri", ""},
   };
   for (const auto& [privateKey, publicKey] : cases) {
     EXPECT_EQ(CKeyPairSelector::MatchingPublicKey(privateKey), publicKey) << privateKey;
@@ -130,7 +128,8 @@ TEST_F(KeyPairSelectorTest, AMissingKeyListFolderIsMadeWithOwnerDataAndSelfAuthK
   EXPECT_EQ(members[0].name, "自身のファイル暗号化用");
   EXPECT_EQ(members[0].keyFileName, "Saburo))Saburo-auth.vpub");
   const std::string personal = "Owner of Saburo\r\nowner@example.jp\r\n";
-  EXPECT_EQ(ReadAll(list / "personalinfo.dat"), std::vector<uint8_t>(personal.begin(), personal.end()));
+  EXPECT_EQ(ReadAll(list / "personalinfo.dat"),
+            std::vector<uint8_t>(personal.begin(), personal.end()));
   EXPECT_EQ(keys.OwnerName(), "Owner of Saburo");
   EXPECT_EQ(SettingsOnDisk().publicKeyName, "Saburo.vpub");
 }
@@ -202,7 +201,8 @@ TEST_F(KeyPairSelectorTest, KeyPairFilesMatchTellsTheTwoHalvesOfOneKey) {
   MakeKeyFiles(App(), "Q");
   EXPECT_TRUE(CKeyPairSelector::KeyPairFilesMatch(App() / "P.vpub", App() / "PPrivate.vpri"));
   EXPECT_FALSE(CKeyPairSelector::KeyPairFilesMatch(App() / "P.vpub", App() / "QPrivate.vpri"));
-  EXPECT_FALSE(CKeyPairSelector::KeyPairFilesMatch(App() / "PPrivate.vpri", App() / "PPrivate.vpri"));
+  EXPECT_FALSE(
+      CKeyPairSelector::KeyPairFilesMatch(App() / "PPrivate.vpri", App() / "PPrivate.vpri"));
   EXPECT_FALSE(CKeyPairSelector::KeyPairFilesMatch(App() / "P.vpub", App() / "missing.vpri"));
 }
 

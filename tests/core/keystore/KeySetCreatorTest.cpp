@@ -47,8 +47,10 @@ TEST_F(KeySetCreatorTest, NameCheckShowsTheMessageOfTheFirstFailingRule) {
   std::vector<Case> cases = {
       {"", CKeySetCreator::kNameEmpty, empty},
       {" Hana", CKeySetCreator::kNameEmpty, empty},
-      {std::string(61, 'a') + "/", CKeySetCreator::kNameTooLong, tooLong},  // length before characters
-      {std::string(58, 'a'), CKeySetCreator::kNameTooLong, TrFormat(TextId::KeySetNameTooLongForAuthKey, 57)},
+      {std::string(61, 'a') + "/", CKeySetCreator::kNameTooLong,
+       tooLong},  // length before characters
+      {std::string(58, 'a'), CKeySetCreator::kNameTooLong,
+       TrFormat(TextId::KeySetNameTooLongForAuthKey, 57)},
       {std::string(57, 'a'), CKeySetCreator::kNameAccepted, ""},
       {"a.b", CKeySetCreator::kNameBadCharacter, badCharacter},
       {"a\tb", CKeySetCreator::kNameBadCharacter, badCharacter},
@@ -78,7 +80,8 @@ TEST_F(KeySetCreatorTest, MakesEveryFileAndFolderOfTheKeySetAndSelectsIt) {
   const fs::path root = App() / "keys";
   fs::create_directories(root);
   const CKeySetCreator::Result result = Create("Hana", root);
-  ASSERT_EQ(result.status, CKeySetCreator::kCreated) << (ui.messages.empty() ? "" : ui.messages[0].text);
+  ASSERT_EQ(result.status, CKeySetCreator::kCreated)
+      << (ui.messages.empty() ? "" : ui.messages[0].text);
   EXPECT_TRUE(ui.questions.empty());
 
   const fs::path list = root / "KeyList_Hana";
@@ -94,7 +97,8 @@ TEST_F(KeySetCreatorTest, MakesEveryFileAndFolderOfTheKeySetAndSelectsIt) {
   EXPECT_FALSE(Exists(root / "Hana))Hana-auth.vpub")) << "the self auth key was moved, not copied";
 
   const std::string personal = Utf8ToCp932("佐藤花子") + "\r\nhana@example.jp\r\n";
-  EXPECT_EQ(ReadAll(list / "personalinfo.dat"), std::vector<uint8_t>(personal.begin(), personal.end()));
+  EXPECT_EQ(ReadAll(list / "personalinfo.dat"),
+            std::vector<uint8_t>(personal.begin(), personal.end()));
 
   std::vector<UserData> members;
   ASSERT_EQ(CKeyManager::LoadListFile(list / "member.dat", members), CKeyManager::kListLoaded);
@@ -168,7 +172,8 @@ TEST_F(KeySetCreatorTest, AFailedSelfAuthenticationTakesBackEverythingItMade) {
   EXPECT_FALSE(Exists(App() / "Mio.vpub"));
   EXPECT_FALSE(Exists(App() / "MioPrivate.vpri"));
   EXPECT_FALSE(Exists(App() / "KeyList_Mio"));
-  EXPECT_EQ(ReadAll(App() / "Mio))Mio-auth.vpub"), (std::vector<uint8_t>{7, 7, 7})) << "not ours to remove";
+  EXPECT_EQ(ReadAll(App() / "Mio))Mio-auth.vpub"), (std::vector<uint8_t>{7, 7, 7}))
+      << "not ours to remove";
   EXPECT_FALSE(Exists(SettingsFile())) << "nothing selected, nothing written";
   EXPECT_FALSE(keys.HasOwnPublicKey()) << "the key store is back to no key pair";
 }
@@ -178,7 +183,8 @@ TEST_F(KeySetCreatorTest, SettingsThatCannotBeWrittenAreReported) {
   const CKeySetCreator::Result result = Create("Rin");
   EXPECT_EQ(result.status, CKeySetCreator::kSettingsFailed);
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text, TrFormat(TextId::KeySetSettingsWriteFailed, SettingsFile().string().c_str()));
+  EXPECT_EQ(ui.messages.back().text,
+            TrFormat(TextId::KeySetSettingsWriteFailed, SettingsFile().string().c_str()));
   EXPECT_TRUE(Exists(App() / "KeyList_Rin" / "Rin))Rin-auth.vpub")) << "a complete key set is kept";
 }
 
@@ -190,7 +196,8 @@ TEST_F(KeySetCreatorTest, RootFolderForAKeyListFolderIsItsParent) {
       {"/x/Keys", "/x/Keys"},
       {"/x/MyKeyList_Taro", "/x/MyKeyList_Taro"},
   };
-  for (const auto& [chosen, root] : cases) EXPECT_EQ(CKeySetCreator::RootFolderFor(chosen), root) << chosen;
+  for (const auto& [chosen, root] : cases)
+    EXPECT_EQ(CKeySetCreator::RootFolderFor(chosen), root) << chosen;
 }
 
 TEST_F(KeySetCreatorTest, FindsOnlyCompleteKeySets) {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "texts/Catalogue.h"
-#include "settings/SettingsStore.h"
 #include "core/keystore/KeyManager.h"
 #include "platform/AppFolder.h"
+#include "settings/SettingsStore.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 
@@ -45,7 +45,8 @@ class KeySetTest : public ::testing::Test {
 
   static bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    return std::filesystem::symlink_status(path, ec).type() !=
+           std::filesystem::file_type::not_found;
   }
 
   static bool IsReadOnly(const std::filesystem::path& file) {

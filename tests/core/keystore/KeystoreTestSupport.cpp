@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 KeyPairImages MakeKeyPair() {
   TempDir dir;
   CKeyPairMaker maker;
-  if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(dir / "k.vpub") || !maker.ExportPrivateKey(dir / "k.vpri")) {
+  if (!maker.GenerateKeyPair() || !maker.ExportPublicKey(dir / "k.vpub") ||
+      !maker.ExportPrivateKey(dir / "k.vpri")) {
     throw std::runtime_error("key pair generation failed");
   }
   return KeyPairImages{ReadAll(dir / "k.vpub"), ReadAll(dir / "k.vpri")};
@@ -42,7 +43,8 @@ std::vector<uint8_t> BlobOfImage(const std::vector<uint8_t>& image) {
   return std::vector<uint8_t>(image.begin() + 4, image.end());
 }
 
-void WriteMiniContainer(const fs::path& file, const std::vector<uint8_t>& senderKeyFile, size_t bodyLength) {
+void WriteMiniContainer(const fs::path& file, const std::vector<uint8_t>& senderKeyFile,
+                        size_t bodyLength) {
   std::vector<uint8_t> bytes(bodyLength, 0x5A);
   bytes.insert(bytes.end(), 80, 0x11);
   bytes.insert(bytes.end(), senderKeyFile.begin(), senderKeyFile.end());
@@ -69,7 +71,8 @@ fs::path KeyHome(const std::string& certifier) {
   return home;
 }
 
-fs::path MakeAuthKeyAs(const std::string& certifier, const fs::path& certifiedKey, const SYSTEMTIME& expiry) {
+fs::path MakeAuthKeyAs(const std::string& certifier, const fs::path& certifiedKey,
+                       const SYSTEMTIME& expiry) {
   const fs::path home = KeyHome(certifier);
   RecordingUserInterface ui;
   CKeyManager keys(ui);

@@ -34,8 +34,8 @@ std::vector<uint8_t> BlobOfImage(const std::vector<uint8_t>& image);
 
 // A small container file: body, 80 sender bytes, the sender's public key file, one slot of
 // 256 bytes and the 48-byte trailer whose body length sits 32 bytes before the end.
-void WriteMiniContainer(const std::filesystem::path& file, const std::vector<uint8_t>& senderKeyFile,
-                        size_t bodyLength = 100);
+void WriteMiniContainer(const std::filesystem::path& file,
+                        const std::vector<uint8_t>& senderKeyFile, size_t bodyLength = 100);
 
 // The folder (alive for the whole test program) holding the key files of certifier, made on
 // first use; its private key is <folder>/<certifier>Private.vpri.
@@ -44,7 +44,8 @@ std::filesystem::path KeyHome(const std::string& certifier);
 // Makes, as the key pair certifier, the auth key for the public key file certifiedKey, beside
 // it ("<certified>))<certifier>-auth.vpub"). The record carries certifier's identity, the name
 // "<certifier> san", the address "<certifier>@example.jp" and expiry.
-std::filesystem::path MakeAuthKeyAs(const std::string& certifier, const std::filesystem::path& certifiedKey,
+std::filesystem::path MakeAuthKeyAs(const std::string& certifier,
+                                    const std::filesystem::path& certifiedKey,
                                     const SYSTEMTIME& expiry = SYSTEMTIME());
 
 // An application folder that is also the key-pair root, with the key pair "Hana" selected,

@@ -15,7 +15,8 @@
 namespace sorvane {
 namespace {
 
-SYSTEMTIME Time(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0) {
+SYSTEMTIME Time(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0,
+                uint16_t s = 0) {
   SYSTEMTIME st;
   st.wYear = y;
   st.wMonth = mo;
@@ -27,8 +28,8 @@ SYSTEMTIME Time(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi
 }
 
 void PutTime(std::vector<uint8_t>& bytes, size_t offset, const SYSTEMTIME& st) {
-  const uint16_t fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                              st.wMilliseconds};
+  const uint16_t fields[8] = {st.wYear, st.wMonth,  st.wDayOfWeek, st.wDay,
+                              st.wHour, st.wMinute, st.wSecond,    st.wMilliseconds};
   for (int i = 0; i < 8; ++i) StoreU16(bytes.data() + offset + 2 * i, fields[i]);
 }
 
@@ -134,12 +135,13 @@ TEST(AuthRecordLayout, StoresEveryFieldAtItsOffset) {
 
 TEST(AuthRecordLayout, LongTextsAreCutToTheFieldWithoutTerminator) {
   AuthRecord record;
-  record.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";             // 26 bytes -> 20
-  record.mail = "a-very-long-address@example.co.jp";      // 33 bytes -> 30
+  record.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";         // 26 bytes -> 20
+  record.mail = "a-very-long-address@example.co.jp";  // 33 bytes -> 30
   std::vector<uint8_t> stored(115, 0);
   record.Store(stored.data());
   EXPECT_EQ(std::string(stored.begin() + 32, stored.begin() + 52), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(std::string(stored.begin() + 52, stored.begin() + 82), "a-very-long-address@example.co");
+  EXPECT_EQ(std::string(stored.begin() + 52, stored.begin() + 82),
+            "a-very-long-address@example.co");
   const AuthRecord back = AuthRecord::Load(stored.data());
   EXPECT_EQ(back.name, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(back.mail, "a-very-long-address@example.co");

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "core/keystore/AuthKeyFile.h"
-#include "texts/Catalogue.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "core/keystore/RecipientChoice.h"
 #include "core/keystore/RecipientListEditor.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
 #include "tests/support/OtherUser.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -26,13 +26,14 @@ class RecipientListTest : public KeyStoreTest {
   RecipientListTest() {
     fs::create_directories(inbox);
     OpenHanaFolder();
-    editor.SetEntryDialog([this](const CRecipientListEditor::EntryRequest& request) -> std::optional<Form> {
-      requests.push_back(request);
-      if (forms.empty()) return std::nullopt;
-      Form form = forms.front();
-      forms.erase(forms.begin());
-      return form;
-    });
+    editor.SetEntryDialog(
+        [this](const CRecipientListEditor::EntryRequest& request) -> std::optional<Form> {
+          requests.push_back(request);
+          if (forms.empty()) return std::nullopt;
+          Form form = forms.front();
+          forms.erase(forms.begin());
+          return form;
+        });
   }
 
   Form FormFor(const std::string& name, const fs::path& folder = fs::path()) {
@@ -75,13 +76,15 @@ TEST_F(RecipientListTest, RegisteringAnAuthKeyMovesItInAndTakesItsRecord) {
   EXPECT_EQ(entry.issuerCode, 1);
   EXPECT_EQ(entry.expiry, expiry);
   std::vector<UserData> saved;
-  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "member.dat", saved), CKeyManager::kListLoaded);
+  ASSERT_EQ(CKeyManager::LoadListFile(ListFolder() / "member.dat", saved),
+            CKeyManager::kListLoaded);
   EXPECT_EQ(saved.size(), 1u);
 
   // The same key again, under another name, is found by its key tag.
   const fs::path again = AuthKeyFrom("Taro");
   fs::rename(again, inbox / "Hana))Taro2-auth.vpub");
-  EXPECT_EQ(editor.RegisterKeyFile(inbox / "Hana))Taro2-auth.vpub"), CRecipientListEditor::kAlreadyRegistered);
+  EXPECT_EQ(editor.RegisterKeyFile(inbox / "Hana))Taro2-auth.vpub"),
+            CRecipientListEditor::kAlreadyRegistered);
   EXPECT_EQ(ui.messages.back().text, "Taroは、既に認証済み公開鍵として登録されています");
 }
 
@@ -97,11 +100,12 @@ TEST_F(RecipientListTest, RefusalsComeWithTheirTexts) {
   WriteAll(inbox / "Jiro.vpub", CachedKeyPair("Jiro").publicFile);
   const fs::path forJiro = MakeAuthKeyAs("Taro", inbox / "Jiro.vpub");
   EXPECT_EQ(editor.RegisterKeyFile(forJiro), CRecipientListEditor::kNotForMe);
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{
-                                   "鍵ファイル bad.vpub はZQF-P2P/SORVANEで使用できる公開鍵ではありません。",
-                                   "鍵ファイル x-auth.vpub はZQF-P2P/SORVANEで使用できる公開鍵ではありません。",
-                                   "自分自身の公開鍵なので登録する事は出来ません",
-                                   "この認証鍵は宛先リストには登録できません。"}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{
+                "鍵ファイル bad.vpub はZQF-P2P/SORVANEで使用できる公開鍵ではありません。",
+                "鍵ファイル x-auth.vpub はZQF-P2P/SORVANEで使用できる公開鍵ではありません。",
+                "自分自身の公開鍵なので登録する事は出来ません",
+                "この認証鍵は宛先リストには登録できません。"}));
   EXPECT_TRUE(requests.empty());
   EXPECT_TRUE(fs::exists(forJiro));
   EXPECT_EQ(keys.Count(), 0);
@@ -113,15 +117,17 @@ TEST_F(RecipientListTest, RefusalsComeWithTheirTexts) {
 
 TEST_F(RecipientListTest, EntryDialogIsAskedAgainUntilItsAnswerPasses) {
   const fs::path taro = PutPublicKey(inbox, "Taro");
-  forms = {Form{"", "t@x", ListFolder()}, Form{"Taro", "", ListFolder()}, Form{"Taro", "t@x", dir.path()},
-           Form{"Taro", "t@x", ListFolder()}};
+  forms = {Form{"", "t@x", ListFolder()}, Form{"Taro", "", ListFolder()},
+           Form{"Taro", "t@x", dir.path()}, Form{"Taro", "t@x", ListFolder()}};
   keys.SetApplicationFolder(dir / "app");  // the folders above are not below it...
   keys.SetKeyPairRoot(App());              // ...but the key list folder is allowed
   ASSERT_EQ(editor.RegisterKeyFile(taro), CRecipientListEditor::kRegistered);
   EXPECT_EQ(requests.size(), 4u);
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"公開鍵の持ち主の名前を指定してください",
-                                                         "公開鍵の持ち主のメールアドレスを指定してください",
-                                                         "アプリケーションが置かれているフォルダより下のフォルダを指定してください"}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{
+                "公開鍵の持ち主の名前を指定してください",
+                "公開鍵の持ち主のメールアドレスを指定してください",
+                "アプリケーションが置かれているフォルダより下のフォルダを指定してください"}));
   EXPECT_EQ(keys.PublicKeyCount(), 1);
   EXPECT_EQ(keys.GetMail(0), "t@x");
 
@@ -147,8 +153,9 @@ TEST_F(RecipientListTest, SameNamedCopiesInOtherListsAreReplaced) {
   forms = {FormFor("Taro")};
   ASSERT_EQ(editor.RegisterKeyFile(taro), CRecipientListEditor::kRegistered);
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_EQ(ui.questions[0], "この鍵は既に以下の場所に登録されています。これらの鍵を更新しますか？\n\n" +
-                                 (work / "Taro.vpub").string() + "\n");
+  EXPECT_EQ(ui.questions[0],
+            "この鍵は既に以下の場所に登録されています。これらの鍵を更新しますか？\n\n" +
+                (work / "Taro.vpub").string() + "\n");
   EXPECT_FALSE(fs::exists(work / "Taro.vpub"));
   EXPECT_FALSE(fs::exists(work / "pubkey_member.dat"));
   EXPECT_EQ(ReadAll(ListFolder() / "Taro.vpub"), CachedKeyPair("Taro").publicFile);
@@ -179,7 +186,8 @@ TEST_F(RecipientListTest, UnregisteredKeysAreOfferedAndRegistered) {
   ui.yesNoAnswers = {true};
   forms = {FormFor("Jiro"), FormFor("Taro")};
   EXPECT_EQ(editor.RegisterUnregisteredKeys(), 2);
-  EXPECT_EQ(ui.questions, std::vector<std::string>{"登録されていない鍵が2個発見されました。これらの鍵を登録しますか？"});
+  EXPECT_EQ(ui.questions, std::vector<std::string>{
+                              "登録されていない鍵が2個発見されました。これらの鍵を登録しますか？"});
   EXPECT_EQ(keys.MemberCount(), 1);
   EXPECT_EQ(keys.PublicKeyCount(), 1);
   EXPECT_TRUE(keys.UnregisteredKeyFiles().empty());
@@ -193,7 +201,8 @@ TEST_F(RecipientListTest, DeletingEntriesAsksAndWipesButNeverTheMakersKey) {
     ASSERT_EQ(keys.AddEntry(name, "x@x", std::string(name) + ".vpub"), CKeyManager::kAddDone);
   }
   WriteAll(ListFolder() / "quillmark_cl.vpub", CachedKeyPair("Maker").publicFile);
-  ASSERT_EQ(keys.AddEntry("Quillmark", "support@example.jp", "quillmark_cl.vpub"), CKeyManager::kAddDone);
+  ASSERT_EQ(keys.AddEntry("Quillmark", "support@example.jp", "quillmark_cl.vpub"),
+            CKeyManager::kAddDone);
   keys.SaveTables();
 
   EXPECT_EQ(editor.DeleteEntries({}), 0);
@@ -201,11 +210,12 @@ TEST_F(RecipientListTest, DeletingEntriesAsksAndWipesButNeverTheMakersKey) {
 
   ui.yesNoAnswers = {false};
   EXPECT_EQ(editor.DeleteEntries({0}), 0);
-  EXPECT_EQ(ui.questions.back(), "Taroの宛先とTaro宛ての暗号化に必要な鍵を削除します。\n削除してもよろしいですか？");
+  EXPECT_EQ(ui.questions.back(),
+            "Taroの宛先とTaro宛ての暗号化に必要な鍵を削除します。\n削除してもよろしいですか？");
   EXPECT_TRUE(fs::exists(ListFolder() / "Taro.vpub"));
 
-  // Several: DeleteEntryAllButton on the first question deletes the rest without asking; the maker's key
-  // stays.
+  // Several: DeleteEntryAllButton on the first question deletes the rest without asking; the
+  // maker's key stays.
   ui.choiceAnswers = {CRecipientListEditor::kDeleteAll};
   EXPECT_EQ(editor.DeleteEntries({3, 0, 1}), 2);
   EXPECT_EQ(ui.messages.back().text, "Quillmark宛の公開鍵は削除できません。");
@@ -242,11 +252,14 @@ TEST_F(RecipientListTest, MovingEntriesBetweenFolders) {
   keys.SaveTables();
 
   EXPECT_EQ(editor.MoveEntries({"Taro.vpub"}, ListFolder(), ListFolder()), 0);
-  EXPECT_EQ(ui.messages.back().text, "移動先が移動元と同一のフォルダのため、移動させることはできません");
+  EXPECT_EQ(ui.messages.back().text,
+            "移動先が移動元と同一のフォルダのため、移動させることはできません");
   EXPECT_EQ(editor.MoveEntries({"Taro.vpub"}, ListFolder(), fs::temp_directory_path()), 0);
-  EXPECT_EQ(ui.messages.back().text, "アプリケーションが置かれているフォルダより下のフォルダを指定してください");
+  EXPECT_EQ(ui.messages.back().text,
+            "アプリケーションが置かれているフォルダより下のフォルダを指定してください");
 
-  EXPECT_EQ(editor.MoveEntries({"Taro.vpub", "quillmark_cl.vpub", "absent.vpub"}, ListFolder(), work), 1);
+  EXPECT_EQ(
+      editor.MoveEntries({"Taro.vpub", "quillmark_cl.vpub", "absent.vpub"}, ListFolder(), work), 1);
   EXPECT_EQ(ui.messages.back().text, "Quillmark宛の公開鍵は移動できません");
   EXPECT_FALSE(fs::exists(ListFolder() / "Taro.vpub"));
   EXPECT_TRUE(fs::exists(work / "Taro.vpub"));
@@ -301,7 +314,7 @@ TEST_F(RecipientListTest, PermissionDeniedListIsUnreadableNotEmpty) {
     std::vector<UserData> table;
     int cause = 0;
     return CKeyManager::LoadListFile(list, table, &cause) == CKeyManager::kListUnreadable ? cause
-                                                                                           : 99;
+                                                                                          : 99;
   });
   EXPECT_EQ(error, EACCES);
   std::vector<UserData> table;
@@ -344,11 +357,13 @@ TEST_F(RecipientListTest, RecipientChoiceForOneEncryption) {
   CRecipientChoice choice(keys, ui);
   EXPECT_FALSE(choice.Open());
   EXPECT_EQ(ui.messages.back().text,
-            "認証済み公開鍵が登録されていません。\n暗号化ファイルの送信先となる宛先をリストに登録してください。");
+            "認証済み公開鍵が登録されていません。\n暗号化ファイルの送信先となる宛先をリストに登録し"
+            "てください。");
 
   for (const char* name : {"Taro", "Jiro"}) {
     fs::rename(AuthKeyFrom(name), ListFolder() / ("Hana))" + std::string(name) + "-auth.vpub"));
-    ASSERT_EQ(keys.AddEntry(name, "x@x", "Hana))" + std::string(name) + "-auth.vpub"), CKeyManager::kAddDone);
+    ASSERT_EQ(keys.AddEntry(name, "x@x", "Hana))" + std::string(name) + "-auth.vpub"),
+              CKeyManager::kAddDone);
   }
   keys.SaveTables();
   ASSERT_TRUE(choice.Open());
@@ -374,11 +389,13 @@ TEST_F(RecipientListTest, AuthKeyForAnEntryLetsItsOwnerEncryptForUs) {
   ASSERT_EQ(keys.AddEntry("Taro", "t@x", "Hana))Taro-auth.vpub"), CKeyManager::kAddDone);
   CKeyAuthenticator authenticator(keys, ui);
   authenticator.SetExpiryChooser([] { return ExpiryChoice::NoExpiry(); });
-  authenticator.SetCompletionDialog([](const AuthCompletionInfo&) { return AuthCompletionAnswer(); });
+  authenticator.SetCompletionDialog(
+      [](const AuthCompletionInfo&) { return AuthCompletionAnswer(); });
   const fs::path made = editor.MakeAuthKeyForEntry(0, authenticator);
   EXPECT_EQ(made, ListFolder() / "Taro))Hana-auth.vpub");
   AuthRecord record;
-  EXPECT_EQ(ReadAuthRecord(ui, made, KeyHome("Taro") / "TaroPrivate.vpri", record), kAuthRecordRead);
+  EXPECT_EQ(ReadAuthRecord(ui, made, KeyHome("Taro") / "TaroPrivate.vpri", record),
+            kAuthRecordRead);
 }
 
 }  // namespace
