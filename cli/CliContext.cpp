@@ -48,20 +48,6 @@ int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
         UsageError(TrFormat(TextId::CliOptionNeedsValue, "--service-url"));
         return -1;
       }
-    } else if (is("--lang")) {
-      std::string language;
-      if (!takeValue("--lang", language)) {
-        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--lang"));
-        return -1;
-      }
-      if (language == "ja") {
-        TheCatalogue().SetLanguage(Language::Japanese);
-      } else if (language == "en") {
-        TheCatalogue().SetLanguage(Language::English);
-      } else {
-        UsageError(TrFormat(TextId::CliBadLanguage, language.c_str()));
-        return -1;
-      }
     } else {
       UsageError(TrFormat(TextId::CliUnknownOption, arg.c_str()));
       return -1;
@@ -73,6 +59,22 @@ int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
   }
   ui_.SetAnswerMode(yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask);
   return static_cast<int>(i);
+}
+
+std::string CCliContext::PeekHomeOption(const std::vector<std::string>& args) {
+  std::string home;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || arg[0] != '-') break;
+    if (arg.compare(0, 7, "--home=") == 0) {
+      home = arg.substr(7);
+    } else if (arg == "--home" || arg == "--service-url") {
+      if (i + 1 >= args.size()) break;
+      if (arg == "--home") home = args[i + 1];
+      ++i;
+    }
+  }
+  return home;
 }
 
 const std::filesystem::path& CCliContext::ApplicationFolder() {

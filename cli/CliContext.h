@@ -18,6 +18,9 @@ class CCliContext {
   // --help) and applies them (language, answer mode). Returns the index of the first argument
   // that is not a global option, or -1 after showing a usage error.
   int ParseGlobalOptions(const std::vector<std::string>& args);
+  // The value of "--home" among the global options of args, without reporting anything;
+  // empty when it is not there.
+  static std::string PeekHomeOption(const std::vector<std::string>& args);
 
   bool HelpRequested() const { return helpRequested_; }
   const std::string& HomeOption() const { return homeOption_; }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/CommandRegistry.h"
+#include "cli/LanguageOption.h"
 #include "texts/Catalogue.h"
 
 namespace sorvane::cli {
@@ -37,7 +38,24 @@ std::string GeneralHelp() {
   return text.str();
 }
 
-int RunCommandLine(CCliContext& context, const std::vector<std::string>& args) {
+int RunCommandLine(CCliContext& context, const std::vector<std::string>& line) {
+  // The language comes first, so that every message about the line is in it.
+  std::vector<std::string> args = line;
+  const LanguageOption language = TakeLanguageOption(args);
+  const std::optional<Language> chosen =
+      language.given ? LanguageNamed(language.value) : std::nullopt;
+  if (chosen || language.lastValid) {
+    TheCatalogue().SetLanguage(chosen ? *chosen : *language.lastValid);
+  } else if (const std::optional<Language> saved = SavedLanguage(context.PeekHomeOption(args))) {
+    TheCatalogue().SetLanguage(*saved);
+  }
+  if (language.given && language.missingValue) {
+    return context.UsageError(TrFormat(TextId::CliOptionNeedsValue, "--lang"));
+  }
+  if (language.given && !chosen) {
+    return context.UsageError(TrFormat(TextId::CliBadLanguage, language.value.c_str()));
+  }
+
   const int first = context.ParseGlobalOptions(args);
   if (first < 0) return kExitUsage;
   if (context.HelpRequested()) {

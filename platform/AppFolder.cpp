@@ -75,28 +75,34 @@ AppFolderSources CurrentAppFolderSources(const std::string& homeOption) {
   return sources;
 }
 
-AppFolderResult ResolveAppFolder(const AppFolderSources& sources) {
-  if (!sources.homeOption.empty()) return UseFolder(sources.homeOption);
-  if (!sources.sorvaneHome.empty()) return UseFolder(sources.sorvaneHome);
+std::filesystem::path PickAppFolder(const AppFolderSources& sources) {
+  if (!sources.homeOption.empty()) return sources.homeOption;
+  if (!sources.sorvaneHome.empty()) return sources.sorvaneHome;
 
   if (!sources.executableFolder.empty()) {
     std::error_code ec;
     if (fs::is_regular_file(SettingsFilePath(sources.executableFolder), ec)) {
-      return UseFolder(sources.executableFolder);
+      return sources.executableFolder;
     }
   }
 
   // XDG base directories: a relative XDG_DATA_HOME is invalid and is ignored.
   fs::path dataHome(sources.xdgDataHome);
   if (dataHome.empty() || !dataHome.is_absolute()) {
-    if (sources.userHome.empty()) {
-      AppFolderResult result;
-      result.error = "no home folder (HOME is not set)";
-      return result;
-    }
+    if (sources.userHome.empty()) return fs::path();
     dataHome = fs::path(sources.userHome) / ".local" / "share";
   }
-  return UseFolder(dataHome / "sorvane");
+  return dataHome / "sorvane";
+}
+
+AppFolderResult ResolveAppFolder(const AppFolderSources& sources) {
+  const fs::path folder = PickAppFolder(sources);
+  if (folder.empty()) {
+    AppFolderResult result;
+    result.error = "no home folder (HOME is not set)";
+    return result;
+  }
+  return UseFolder(folder);
 }
 
 AppFolderResult InitAppFolder(const std::string& homeOption) {

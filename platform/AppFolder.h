@@ -31,6 +31,10 @@ struct AppFolderResult {
 // The sources of the running process; homeOption is the --home value of the command line.
 AppFolderSources CurrentAppFolderSources(const std::string& homeOption);
 
+// The folder the sources point to, as given (not made absolute, not created); empty when there
+// is no home folder to fall back on.
+std::filesystem::path PickAppFolder(const AppFolderSources& sources);
+
 // Picks the folder from the sources and creates it when missing (see the order above).
 AppFolderResult ResolveAppFolder(const AppFolderSources& sources);
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "platform/LittleEndian.h"
+#include "settings/SettingsStore.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -129,6 +131,56 @@ TEST(CliHelp, GeneralAndCommandUsage) {
   EXPECT_EQ(keypair.exitCode, 0);
   EXPECT_TRUE(Contains(keypair.out, "Usage: sorvane-cli keypair NAME [--dir DIR]")) << keypair.out;
   EXPECT_TRUE(keypair.err.empty());
+}
+
+// The language: "--lang" anywhere on the line and in either case; without it, the language saved
+// in the application folder's settings; messages about the line itself come in that language.
+TEST(CliLanguage, SavedLanguageUnlessTheLineSaysOtherwise) {
+  TempDir scratch;
+  TempDir home;
+  SettingsStore store;
+  store.Values().languageSel = "EN";
+  ASSERT_TRUE(store.Save(home / "Values.dat"));
+  CliLaunch launch;
+  launch.removedVariables = {"SORVANE_HOME"};
+  auto text = [](Language language, TextId id, const char* value) {
+    const Language before = TheCatalogue().CurrentLanguage();
+    TheCatalogue().SetLanguage(language);
+    const std::string formatted = TrFormat(id, value);
+    TheCatalogue().SetLanguage(before);
+    return formatted;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  };
+  const std::string h = home.path().string();
+  const Case cases[] = {
+      {{"--home", h, "nosuch"}, 2, text(Language::English, TextId::CliUnknownCommand, "nosuch")},
+      {{"--home", h, "nosuch", "--lang", "ja"},
+       2,
+       text(Language::Japanese, TextId::CliUnknownCommand, "nosuch")},
+      {{"--home=" + h, "--lang=JA", "nosuch"},
+       2,
+       text(Language::Japanese, TextId::CliUnknownCommand, "nosuch")},
+      {{"--lang", "EN", "nosuch"}, 2, text(Language::English, TextId::CliUnknownCommand, "nosuch")},
+      {{"--home", h, "--lang", "fr", "nosuch"},
+       2,
+       text(Language::English, TextId::CliBadLanguage, "fr")},
+      {{"--home", h, "nosuch", "--lang"},
+       2,
+       text(Language::English, TextId::CliOptionNeedsValue, "--lang")},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, scratch, launch);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+  }
+  // After the command, "--lang" is still the global option, not one of the command's.
+  const CliRun status = RunCli({"--home", h, "status", "--lang", "en"}, scratch, launch);
+  EXPECT_FALSE(Contains(status.err, "--lang")) << status.err;
+  EXPECT_NE(status.exitCode, 2) << status.err;
 }
 
 }  // namespace
