@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zbar-tools xdg-utils time python3 clang-format git
+  zbar-tools xdg-utils time python3 clang-format git dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Debian package (build-package/sorvane_VERSION-1_amd64.deb) from a release build and
+# checks it with lintian when lintian is installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_BENCH=OFF > /dev/null
+cmake --build build-package -j"$(nproc)" --target sorvane-cli sorvane-test-service \
+  sorvane-cli-man sorvane-changelog
+(cd build-package && cpack -G DEB)
+if command -v lintian > /dev/null; then
+  lintian build-package/*.deb
+fi
