@@ -1,5 +1,7 @@
 #include "usecases/KeyStoreSession.h"
 
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/keystore/KeyStoreSettings.h"
@@ -47,6 +49,11 @@ SessionStatus CKeyStoreSession::OpenSelected() {
   if (keys_.SelectKeyFolder(keys_.KeyName()) == CKeyManager::kFolderCannotCreate) {
     ui_.Error(TrFormat(TextId::KeySetListFolderFailed, keys_.KeyListFolder().string().c_str()));
     return SessionStatus::ListFolderFailed;
+  }
+  // A list that could not be read would otherwise look like a list without those recipients.
+  if (const std::optional<CKeyManager::UnreadableList> list = keys_.FirstUnreadableList()) {
+    ui_.Warn(TrFormat(TextId::RecipientListUnreadable, list->file.string().c_str(),
+                      std::strerror(list->error)));
   }
   return SessionStatus::Open;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +36,20 @@ TEST_F(KeyStoreSessionTest, OpensTheSelectedPairAndReadsItsFiles) {
   EXPECT_EQ(files.publicKey, publicKey);
   EXPECT_EQ(files.privateKey, privateKey);
   EXPECT_TRUE(usecases::KeyFilesFromSettings(fs::path()).publicKey.empty());
+}
+
+// A recipient list that cannot be read is said at once: without it, names would simply not be
+// found. The session still opens (key files given by path still work).
+TEST_F(KeyStoreSessionTest, AnUnreadableListIsReportedWhenTheStoreOpens) {
+  const fs::path member = App() / "KeyList_alice" / "member.dat";
+  fs::remove(member);
+  fs::create_directory(member);
+  CKeyStoreSession session(ui, App());
+  ASSERT_EQ(session.OpenSelected(), SessionStatus::Open);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, TrFormat(TextId::RecipientListUnreadable, member.string().c_str(),
+                                          std::strerror(EISDIR)));
+  EXPECT_TRUE(fs::is_directory(member));
 }
 
 TEST_F(KeyStoreSessionTest, EachFailureHasItsStatusAndMessage) {
