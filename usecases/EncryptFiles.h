@@ -31,8 +31,9 @@ struct EncryptOrder {
 };
 
 struct EncryptOutcome {
-  // True when every file named directly was encrypted, and the job was not ended early.
-  // Hidden and link files met in a folder walk are left out by design and do not count.
+  // True when every file named directly was encrypted, every plaintext whose wipe was confirmed
+  // was wiped, and the job was not ended early. Hidden and link files and files of the own key
+  // store met in a folder walk are left out by design and do not count.
   bool allDone = false;
   std::vector<std::filesystem::path> containers;  // in input order
   std::vector<EncryptedFile> files;               // every input, as the job reports it

@@ -161,6 +161,12 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   context.Out().flush();
 
   bool allDone = outcome.allDone;
+  if (order.deletePlaintexts && !outcome.containers.empty() && ui.QuestionUnanswered()) {
+    // The containers are made and listed above; only the deletion could not be confirmed.
+    ui.Error(Tr(TextId::CliEncryptWipeUnanswered));
+    ui.ClearQuestionUnanswered();
+    allDone = false;
+  }
   if (parser.Has("--mail") && !outcome.containers.empty() &&
       MailContainers(context, outcome.containers, outcome.addresseeMails) != kExitSuccess) {
     allDone = false;
