@@ -69,6 +69,14 @@ std::string CauseText(int error) {
                     : std::string(Tr(TextId::FileExceptionOccurred));
 }
 
+// Why a key file could not be read: missing says that it is not there; a file that is there
+// but cannot be read is named with the system's cause instead.
+std::string UnreadableKeyText(const std::filesystem::path& file, int error,
+                              const std::string& missing) {
+  if (error == 0 || error == ENOENT || error == ENOTDIR) return missing;
+  return TrFormat(TextId::FileReadFailedCause, PathText(file).c_str(), CauseText(error).c_str());
+}
+
 // What tells a file apart from one put in its place or changed since: as fstat or stat give it.
 struct FileIdentity {
   dev_t device = 0;
@@ -423,23 +431,28 @@ void JobRun::ReadOwnKeys() {
   own_.publicKeyPath = request_.ownPublicKey;
   own_.privateKeyPath = request_.ownPrivateKey;
   bool privateRead = true, publicRead = true;
-  if (!request_.ownPrivateKeyImage.empty())
+  int privateError = 0, publicError = 0;
+  if (!request_.ownPrivateKeyImage.empty()) {
     own_.privateKeyFile = request_.ownPrivateKeyImage;
-  else
+  } else {
     privateRead = OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile);
-  if (!request_.ownPublicKeyImage.empty())
+    privateError = errno;
+  }
+  if (!request_.ownPublicKeyImage.empty()) {
     own_.publicKeyFile = request_.ownPublicKeyImage;
-  else
+  } else {
     publicRead = OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile);
+    publicError = errno;
+  }
 
   const std::string privateProblem =
       TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str());
   const std::string publicProblem =
       TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str());
   if (!privateRead)
-    ownProblem_ = privateProblem;
+    ownProblem_ = UnreadableKeyText(request_.ownPrivateKey, privateError, privateProblem);
   else if (!publicRead)
-    ownProblem_ = publicProblem;
+    ownProblem_ = UnreadableKeyText(request_.ownPublicKey, publicError, publicProblem);
   else if (!own_.IdentityDigest() ||
            PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty())
     ownProblem_ = privateProblem;
@@ -459,15 +472,17 @@ bool JobRun::LoadRecipientMaterial() {
   material_.clear();
   for (const RecipientKey& r : recipients_) {
     RecipientMaterial m;
+    errno = 0;
     switch (ReadRecipient(r, own_, ui_, m)) {
       case RecipientRead::Ok:
         break;
-      case RecipientRead::KeyFileMissing:
-        if (r.IsAuthKey())
-          ui_.Error(Tr(TextId::EncryptAuthKeyNotFound));
-        else
-          ui_.Error(TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str()));
+      case RecipientRead::KeyFileMissing: {
+        const std::string missing =
+            r.IsAuthKey() ? std::string(Tr(TextId::EncryptAuthKeyNotFound))
+                          : TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str());
+        ui_.Error(UnreadableKeyText(r.file, errno, missing));
         return false;
+      }
       case RecipientRead::NotAuthenticated:
         ui_.Error(Tr(TextId::EncryptKeyNotAuthenticated));
         return false;

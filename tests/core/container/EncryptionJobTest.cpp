@@ -999,5 +999,37 @@ TEST_F(EncryptionJobTest, AnUnusableRecipientKeyEndsTheJobBeforeAnyBody) {
   EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.bin", "2.txt", "Broken.vpub"}));
 }
 
+// A key file that is there but cannot be read is named with the system's cause, not called
+// missing, and is found before any body is enciphered.
+TEST_F(EncryptionJobTest, KeyFilesThatCannotBeReadAreNamedWithTheCause) {
+  const auto folderKey = dir_ / "Folder.vpub";
+  std::filesystem::create_directory(folderKey);
+  const auto input = WriteInput("1.txt", PatternBytes(30, 62));
+  struct Case {
+    const char* what;
+    User sender;
+    std::filesystem::path recipient;
+    std::filesystem::path unreadable;
+  };
+  User folderPrivate = Alice();
+  folderPrivate.privateKey = folderKey;
+  const Case cases[] = {
+      {"recipient key", Alice(), folderKey, folderKey},
+      {"own private key", folderPrivate, Alice().publicKey, folderKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.messages.clear();
+    const EncryptionResult result = Encrypt(RequestFrom(c.sender, {input}, {c.recipient}));
+    const std::string message =
+        TrFormat(TextId::FileReadFailedCause, c.unreadable.c_str(), std::strerror(EISDIR));
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.files[0].status, Status::NotDone);
+    EXPECT_EQ(result.files[0].reason, message);
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{message});
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "1.txt.zqf"));
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::test
