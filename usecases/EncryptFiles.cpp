@@ -25,6 +25,8 @@ EncryptOutcome CEncryptFiles::Run(const EncryptOrder& order) {
   request.recordHistory = order.recordHistory;
   request.destinationFolder = order.destinationFolder;
   request.deletePlaintexts = order.deletePlaintexts;
+  if (order.onContainer)
+    request.onEncrypted = [&order](const EncryptedFile& file) { order.onContainer(file.output); };
   if (order.deletePlaintexts) request.keyStore = OwnKeyStoreArea(session_.AppFolder());
 
   // The addressee table names each recipient as the recipient lists do.

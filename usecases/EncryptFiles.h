@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct EncryptOrder {
   bool recordHistory = false;
   std::filesystem::path destinationFolder;  // empty = beside each input
   bool deletePlaintexts = false;
+  // Called with each container once it is complete, before the next file is started.
+  std::function<void(const std::filesystem::path& container)> onContainer;
 };
 
 struct EncryptOutcome {

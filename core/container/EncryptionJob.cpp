@@ -149,9 +149,8 @@ class JobRun {
   // any body is enciphered.
   bool TryRecipientKeys();
   // Wipes one encrypted plaintext if it is still what was read and its container still stands.
-  void WipeEncrypted(EncryptedFile& file,
-                     const WrittenFile& written);  // Tells the user that output could not be
-                                                   // written, with the system's cause.
+  void WipeEncrypted(EncryptedFile& file, const WrittenFile& written);
+  // Tells the user that output could not be written, with the system's cause.
   void ReportWriteFailure(const std::filesystem::path& output, int error);
   // Shows a refusal and skips the file with it.
   void Refuse(EncryptedFile& file, const std::string& text);
@@ -264,6 +263,7 @@ EncryptionResult JobRun::Execute() {
         file.status = Status::Encrypted;
         ++result_.encryptedCount;
         produced_.insert(file.output.lexically_normal());
+        if (request_.onEncrypted) request_.onEncrypted(file);
         break;
       case FileEnd::Skipped:
         file.status = Status::Skipped;

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ enum class RecipientSource {
   // The maker's support key built into the program: the sender block is always written.
   MakerSupportKey,
 };
+
+struct EncryptedFile;
 
 struct EncryptionRequest {
   RecipientSource recipientSource = RecipientSource::Chosen;
@@ -95,6 +98,10 @@ struct EncryptionRequest {
   bool deletePlaintexts = false;            // wipe the inputs after the job
   // The user's own key store: with deletePlaintexts its files are left out of the job.
   CKeyStoreArea keyStore;
+  // Called for each file once its container is complete and in place, before the next file is
+  // started: a front end can list it at once, so that a run ended from outside has named every
+  // container it made.
+  std::function<void(const EncryptedFile& file)> onEncrypted;
   // Wipe without the question (EncryptConfirmWipe). Otherwise the question is asked when prompts
   // are on, and nothing is wiped when they are off.
   bool wipeWithoutAsking = false;

@@ -501,5 +501,23 @@ TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
   EXPECT_EQ(fs::file_size(container), containerSize);
 }
 
+// An encryption interrupted in its second file has already listed the container of its first.
+TEST_F(ContainerCommandsTest, AnInterruptedEncryptionHasListedTheContainersItCompleted) {
+  const fs::path in = Folder("in2");
+  WriteAll(in / "small.txt", Bytes("small"));
+  const fs::path big = in / "big.bin";
+  std::ofstream(big).close();
+  fs::resize_file(big, uintmax_t{256} << 20);  // sparse: zeros without the disk space
+  const fs::path stopped = Folder("stopped2");
+  const CliRun run = InterruptWhileWriting(
+      {"--home", shared_->alice.path().string(), "encrypt", (in / "small.txt").string(),
+       big.string(), "--to", "Bob", "--out", stopped.string()},
+      stopped, shared_->scratch);
+  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
+  EXPECT_EQ(run.out, (stopped / "small.txt.zqf").string() + "\n");
+  EXPECT_TRUE(Exists(stopped / "small.txt.zqf"));
+  EXPECT_FALSE(Exists(stopped / "big.bin.zqf"));
+}
+
 }  // namespace
 }  // namespace sorvane

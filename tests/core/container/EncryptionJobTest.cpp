@@ -1031,5 +1031,26 @@ TEST_F(EncryptionJobTest, KeyFilesThatCannotBeReadAreNamedWithTheCause) {
   }
 }
 
+// Each container is announced as soon as it is in place, before the next file is started; a
+// file that was not encrypted is not announced.
+TEST_F(EncryptionJobTest, EachContainerIsAnnouncedBeforeTheNextFileStarts) {
+  const auto first = WriteInput("1.txt", PatternBytes(30, 63));
+  const auto skipped = WriteInput("2.zqf", PatternBytes(30, 64));
+  const auto third = WriteInput("3.txt", PatternBytes(30, 65));
+  std::vector<std::string> events;
+  ui_.onProgress = [&](const std::string& status) {
+    for (const char* name : {"1.txt", "2.zqf", "3.txt"})
+      if (status == TrFormat(TextId::EncryptingFile, name)) events.push_back(name);
+  };
+  EncryptionRequest request = RequestFrom(Alice(), {first, skipped, third}, {Alice().publicKey});
+  request.onEncrypted = [&](const EncryptedFile& file) {
+    EXPECT_TRUE(std::filesystem::exists(file.output));
+    EXPECT_EQ(file.status, Status::Encrypted);
+    events.push_back(file.output.filename().string());
+  };
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"1.txt", "1.txt.zqf", "3.txt", "3.txt.zqf"}));
+}
+
 }  // namespace
 }  // namespace sorvane::test
