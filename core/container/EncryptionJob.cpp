@@ -88,10 +88,12 @@ struct FileIdentity {
   static FileIdentity Of(const struct stat& st) {
     return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   }
-  // The file at path now, without following a symbolic link; nullopt when there is none.
-  static std::optional<FileIdentity> AtPath(const std::filesystem::path& path) {
+  // The regular file at path now (a symbolic link followed when asked); nullopt when there is
+  // none.
+  static std::optional<FileIdentity> AtPath(const std::filesystem::path& path, bool followLink) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int found = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return Of(st);
   }
   bool operator==(const FileIdentity& other) const {
@@ -585,7 +587,7 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   in.reset();
   const FileEnd end = WriteContainer(input, pending, bodyLength, sessionKey);
   if (end != FileEnd::Encrypted) return end;
-  if (const std::optional<FileIdentity> container = FileIdentity::AtPath(output))
+  if (const std::optional<FileIdentity> container = FileIdentity::AtPath(output, false))
     written.container = *container;
   return end;
 }
@@ -693,14 +695,16 @@ void JobRun::AfterJob() {
 }
 
 void JobRun::WipeEncrypted(EncryptedFile& file, const WrittenFile& written) {
-  const std::optional<FileIdentity> container = FileIdentity::AtPath(file.output);
+  const std::optional<FileIdentity> container = FileIdentity::AtPath(file.output, false);
   if (!container || !(*container == written.container)) {
     file.wipeProblem = TrFormat(TextId::WipeSkippedContainerGone, PathText(file.input).c_str(),
                                 PathText(file.output).c_str());
     ui_.Error(file.wipeProblem);
     return;
   }
-  const std::optional<FileIdentity> source = FileIdentity::AtPath(file.input);
+  // The input was read through a symbolic link the way the user named it; the wipe itself
+  // refuses to work through one, and says so.
+  const std::optional<FileIdentity> source = FileIdentity::AtPath(file.input, true);
   if (!source || !(*source == written.source)) {
     file.wipeProblem = TrFormat(TextId::WipeSkippedSourceChanged, PathText(file.input).c_str());
     ui_.Error(file.wipeProblem);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -337,6 +339,24 @@ TEST_F(ContainerCommandsTest, AnUnanswerableDeletionQuestionIsAFailureAfterTheWo
   EXPECT_TRUE(Contains(run.out, (work_ / "keep.txt.zqf").string() + "\n")) << run.out;
   EXPECT_TRUE(Contains(run.err, Tr(TextId::CliEncryptWipeUnanswered))) << run.err;
   EXPECT_EQ(ReadAll(input), Bytes("keep"));
+}
+
+// A plaintext that could not be wiped after its encryption fails the run: a symbolic link is
+// encrypted through, but never wiped through.
+TEST_F(ContainerCommandsTest, APlaintextThatCouldNotBeWipedFailsTheRun) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  const fs::path real = work_ / "real.txt";
+  const fs::path link = work_ / "link.txt";
+  WriteAll(real, Bytes("real"));
+  fs::create_symlink(real, link);
+  const CliRun run = Alice({"--yes", "encrypt", link.string(), "--to", "Bob", "--delete"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.out, (work_ / "link.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(
+      Contains(run.err, TrFormat(TextId::WipeFailedCause, link.c_str(), std::strerror(EINVAL))))
+      << run.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), Bytes("real"));
 }
 
 // Encrypting with deletion and wiping a whole application folder leave its key store whole:
