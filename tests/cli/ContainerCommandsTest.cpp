@@ -394,6 +394,11 @@ TEST_F(ContainerCommandsTest, TheOwnKeyStoreIsNeverWiped) {
   for (const fs::path& file : store) EXPECT_TRUE(Exists(file)) << file;
   EXPECT_EQ(ReadAll(home / "Values.dat"), settings);
   EXPECT_EQ(ReadAll(home / "doraPrivate.vpri"), privateKey);
+  // Both helps say so.
+  const std::string never = "自分の鍵ペア、鍵リスト、設定ファイル";
+  EXPECT_TRUE(Contains(shared_->As(home.path(), {"wipe", "--help"}).out, never));
+  EXPECT_TRUE(
+      Contains(shared_->As(home.path(), {"encrypt", "--help"}).out, "自分の鍵ペア・鍵リスト"));
 }
 
 TEST_F(ContainerCommandsTest, UsageErrorsAndRefusals) {
