@@ -359,6 +359,21 @@ TEST_F(ContainerCommandsTest, APlaintextThatCouldNotBeWipedFailsTheRun) {
   EXPECT_EQ(ReadAll(real), Bytes("real"));
 }
 
+// A public-key file that only looks like one (an even modulus) is refused by "recipients add"
+// and never reaches an encryption.
+TEST_F(ContainerCommandsTest, ALookAlikePublicKeyIsRefusedWhenAdded) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  std::vector<uint8_t> key = ReadAll(shared_->exchange / "bob.vpub");
+  key[4 + 8 + 12] &= 0xFE;  // the lowest byte of the modulus: length word, blob and RSA headers
+  const fs::path fake = work_ / "fake.vpub";
+  WriteAll(fake, key);
+  const CliRun run =
+      Alice({"recipients", "add", fake.string(), "--name", "Fake", "--email", "fake@example.org"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, TrFormat(TextId::NotUsableKeyFile, "fake.vpub"))) << run.err;
+  EXPECT_FALSE(Contains(Alice({"recipients", "list"}).out, "Fake"));
+}
+
 // Encrypting with deletion and wiping a whole application folder leave its key store whole:
 // the key pair, the key lists and the settings stay, one message says so, the rest goes.
 TEST_F(ContainerCommandsTest, TheOwnKeyStoreIsNeverWiped) {
