@@ -31,6 +31,9 @@ class CTerminalUserInterface : public IUserInterface {
   AnswerMode Answers() const { return answerMode_; }
   // True once a question could not be answered (no terminal, no --yes/--no).
   bool QuestionUnanswered() const { return questionUnanswered_; }
+  // For a command that has told the user what an unanswered question left undone after its
+  // work was done: the run then ends with the command's own failure code, not as a usage error.
+  void ClearQuestionUnanswered() { questionUnanswered_ = false; }
   // True when questions can be asked on the terminal (standard input is one).
   bool InputIsTerminal() const { return inputIsTerminal_; }
 

@@ -3,6 +3,7 @@
 #include "core/container/KeyStoreAddressees.h"
 #include "core/keystore/KeyManager.h"
 #include "usecases/KeyStoreSession.h"
+#include "usecases/OwnKeyStoreArea.h"
 
 namespace sorvane::usecases {
 
@@ -11,6 +12,7 @@ EncryptOutcome CEncryptFiles::Run(const EncryptOrder& order) {
   EncryptionRequest request;
   request.promptsOn = true;
   request.inputs = order.inputs.files;
+  request.inputFolders = order.inputs.folders;
   for (const Recipient& r : order.recipients) {
     request.recipients.push_back(RecipientKey::FromFile(r.keyFile));
   }
@@ -23,6 +25,9 @@ EncryptOutcome CEncryptFiles::Run(const EncryptOrder& order) {
   request.recordHistory = order.recordHistory;
   request.destinationFolder = order.destinationFolder;
   request.deletePlaintexts = order.deletePlaintexts;
+  if (order.onContainer)
+    request.onEncrypted = [&order](const EncryptedFile& file) { order.onContainer(file.output); };
+  if (order.deletePlaintexts) request.keyStore = OwnKeyStoreArea(session_.AppFolder());
 
   // The addressee table names each recipient as the recipient lists do.
   CKeyStoreAddressees addressees(keys);
@@ -37,6 +42,8 @@ EncryptOutcome CEncryptFiles::Run(const EncryptOrder& order) {
     const bool fromFolder = i < order.inputs.fromFolder.size() && order.inputs.fromFolder[i];
     if (file.status == EncryptedFile::Status::Encrypted) {
       outcome.containers.push_back(file.output);
+      // A plaintext that was to be wiped and was not is a failure of the order.
+      if (!file.wipeProblem.empty()) outcome.allDone = false;
     } else if (!(file.status == EncryptedFile::Status::Excluded && fromFolder)) {
       outcome.allDone = false;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,14 @@ struct EncryptOrder {
   bool recordHistory = false;
   std::filesystem::path destinationFolder;  // empty = beside each input
   bool deletePlaintexts = false;
+  // Called with each container once it is complete, before the next file is started.
+  std::function<void(const std::filesystem::path& container)> onContainer;
 };
 
 struct EncryptOutcome {
-  // True when every file named directly was encrypted, and the job was not ended early.
-  // Hidden and link files met in a folder walk are left out by design and do not count.
+  // True when every file named directly was encrypted, every plaintext whose wipe was confirmed
+  // was wiped, and the job was not ended early. Hidden and link files and files of the own key
+  // store met in a folder walk are left out by design and do not count.
   bool allDone = false;
   std::vector<std::filesystem::path> containers;  // in input order
   std::vector<EncryptedFile> files;               // every input, as the job reports it

@@ -38,10 +38,12 @@ InputFiles CollectInputFiles(IUserInterface& ui, const std::vector<std::string>&
       for (const fs::path& file : files) {
         out.files.push_back(file);
         out.fromFolder.push_back(true);
+        out.folders.push_back(path);
       }
     } else if (fs::is_regular_file(path, ec)) {
       out.files.push_back(path);
       out.fromFolder.push_back(false);
+      out.folders.emplace_back();
     } else {
       out.status = InputFiles::Status::NotFound;
       out.missing = text;

@@ -21,6 +21,9 @@ struct InputFiles {
   Status status = Status::Collected;
   std::vector<std::filesystem::path> files;
   std::vector<bool> fromFolder;  // parallel to files: found by a folder walk
+  // Parallel to files: the folder the user named that a folder walk found the file in; empty
+  // for a file named directly.
+  std::vector<std::filesystem::path> folders;
   std::string missing;
   std::vector<std::filesystem::path> unreadableFolders;
 

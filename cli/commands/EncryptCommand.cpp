@@ -155,12 +155,22 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   order.destinationFolder = outFolder;
   order.deletePlaintexts = parser.Has("--delete");
 
+  // Each container is listed as soon as it is complete: a run interrupted later has named
+  // every container it made.
+  order.onContainer = [&context](const fs::path& container) {
+    context.Out() << container.string() << '\n';
+    context.Out().flush();
+  };
   usecases::CEncryptFiles encryption(ui, session);
   const usecases::EncryptOutcome outcome = encryption.Run(order);
-  for (const fs::path& container : outcome.containers) context.Out() << container.string() << '\n';
-  context.Out().flush();
 
   bool allDone = outcome.allDone;
+  if (order.deletePlaintexts && !outcome.containers.empty() && ui.QuestionUnanswered()) {
+    // The containers are made and listed above; only the deletion could not be confirmed.
+    ui.Error(Tr(TextId::CliEncryptWipeUnanswered));
+    ui.ClearQuestionUnanswered();
+    allDone = false;
+  }
   if (parser.Has("--mail") && !outcome.containers.empty() &&
       MailContainers(context, outcome.containers, outcome.addresseeMails) != kExitSuccess) {
     allDone = false;

@@ -1,5 +1,6 @@
 #include "cli/commands/WipeCommand.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "core/files/FolderCollector.h"
 #include "core/files/WipeReport.h"
 #include "texts/Catalogue.h"
+#include "usecases/OwnKeyStoreArea.h"
 
 namespace sorvane::cli {
 namespace {
@@ -59,6 +61,18 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
       ui.Error(TrFormat(TextId::CliWipeNotAFile, path.string().c_str()));
       failed = true;
     }
+  }
+
+  // The own key store is never wiped: its files are left out with one message, and the run
+  // fails since not everything named was wiped.
+  const CKeyStoreArea keyStore = usecases::OwnKeyStoreArea(context.ApplicationFolder());
+  const size_t named = files.size();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const fs::path& file) { return keyStore.Holds(file); }),
+              files.end());
+  if (files.size() != named) {
+    ui.Warn(TrFormat(TextId::KeyStoreFilesLeftOut, static_cast<int>(named - files.size())));
+    failed = true;
   }
 
   const std::vector<std::string> buttons = {Tr(TextId::ButtonYes), Tr(TextId::ButtonDeleteAll),

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <system_error>
 
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
@@ -59,6 +63,53 @@ bool IsPrivateKeyFile(const std::filesystem::path& file) {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
+// The system's text for an errno value; the general text when the system gave none.
+std::string CauseText(int error) {
+  return error != 0 ? std::string(std::strerror(error))
+                    : std::string(Tr(TextId::FileExceptionOccurred));
+}
+
+// Why a key file could not be read: missing says that it is not there; a file that is there
+// but cannot be read is named with the system's cause instead.
+std::string UnreadableKeyText(const std::filesystem::path& file, int error,
+                              const std::string& missing) {
+  if (error == 0 || error == ENOENT || error == ENOTDIR) return missing;
+  return TrFormat(TextId::FileReadFailedCause, PathText(file).c_str(), CauseText(error).c_str());
+}
+
+// What tells a file apart from one put in its place or changed since: as fstat or stat give it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  time_t modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+
+  static FileIdentity Of(const struct stat& st) {
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  // The regular file at path now (a symbolic link followed when asked); nullopt when there is
+  // none.
+  static std::optional<FileIdentity> AtPath(const std::filesystem::path& path, bool followLink) {
+    struct stat st {};
+    const int found = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Of(st);
+  }
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+
+// A container this job completed: the plaintext as it was read and the container as it was
+// left in place.
+struct WrittenFile {
+  FileIdentity source;
+  FileIdentity container;
+};
+
 // How one file ended.
 enum class FileEnd {
   Encrypted,
@@ -84,7 +135,10 @@ class JobRun {
   bool Prepare(std::vector<size_t>& todo);
   bool CollectRecipients();
   bool BuildAddresseeTable();
-  FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output);
+  // Leaves the files of the own key store out of a job that wipes its plaintexts.
+  void LeaveOutKeyStore(std::vector<size_t>& todo);
+  FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                      WrittenFile& written);
   FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending,
                          uint64_t bodyLength, const SecureBuffer& sessionKey);
   // Reads the user's key files (or takes the images given) at the first call; every container
@@ -93,6 +147,13 @@ class JobRun {
   // The own keys are usable; otherwise tells the user why (each time it is asked).
   bool OwnKeysUsable();
   bool LoadRecipientMaterial();
+  // Wraps a trial slot for every recipient key: a key the provider cannot use is found before
+  // any body is enciphered.
+  bool TryRecipientKeys();
+  // Wipes one encrypted plaintext if it is still what was read and its container still stands.
+  void WipeEncrypted(EncryptedFile& file, const WrittenFile& written);
+  // Tells the user that output could not be written, with the system's cause.
+  void ReportWriteFailure(const std::filesystem::path& output, int error);
   // Shows a refusal and skips the file with it.
   void Refuse(EncryptedFile& file, const std::string& text);
   // The files the job did not come to get the reason it ended.
@@ -116,6 +177,8 @@ class JobRun {
   std::string ownProblem_;  // why the own keys cannot be used; empty when they can
   uint32_t creatorToken_ = 0;
   CStreamCipher cipher_;
+  std::set<std::filesystem::path> produced_;  // containers made by this job
+  std::vector<WrittenFile> written_;          // parallel to result_.files
 };
 
 EncryptionResult JobRun::Execute() {
@@ -124,6 +187,7 @@ EncryptionResult JobRun::Execute() {
     file.input = input;
     result_.files.push_back(file);
   }
+  written_.resize(result_.files.size());
 
   std::vector<size_t> todo;
   if (!Prepare(todo)) {
@@ -147,6 +211,7 @@ EncryptionResult JobRun::Execute() {
       break;
     }
     const std::filesystem::path& input = file.input;
+    const size_t index = todo[n];
     if (request_.screenInputs) {
       if (IsContainerFile(input)) {
         Refuse(file, TrFormat(TextId::EncryptAlreadyEncrypted, PathText(input).c_str()));
@@ -161,7 +226,16 @@ EncryptionResult JobRun::Execute() {
         continue;
       }
     }
-    file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder);
+    const std::filesystem::path inputFolder = index < request_.inputFolders.size()
+                                                  ? request_.inputFolders[index]
+                                                  : std::filesystem::path();
+    file.output = CEncryptionJob::OutputPathFor(input, request_.destinationFolder, inputFolder);
+    if (produced_.count(file.output.lexically_normal()) != 0) {
+      // Another input of this job gave the same name: its container is never replaced.
+      Refuse(file, TrFormat(TextId::EncryptOutputMadeInThisRun, PathText(file.output).c_str(),
+                            PathText(input).c_str()));
+      continue;
+    }
     if (request_.askOverwrite && PathExists(file.output)) {
       if (IsReadOnly(file.output)) {
         Refuse(file, TrFormat(TextId::OutputReadOnly, PathText(file.output).c_str()));
@@ -184,12 +258,14 @@ EncryptionResult JobRun::Execute() {
       progress_.At(n, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
                                static_cast<int>(n + 1)));
 
-    const FileEnd end = EncryptFile(input, file.output);
+    const FileEnd end = EncryptFile(input, file.output, written_[index]);
     cipher_.Clear(false);  // the session key never outlives its container
     switch (end) {
       case FileEnd::Encrypted:
         file.status = Status::Encrypted;
         ++result_.encryptedCount;
+        produced_.insert(file.output.lexically_normal());
+        if (request_.onEncrypted) request_.onEncrypted(file);
         break;
       case FileEnd::Skipped:
         file.status = Status::Skipped;
@@ -218,6 +294,11 @@ EncryptionResult JobRun::Execute() {
   if (result_.cancelled || result_.ended) EndJob(Tr(TextId::OperationCancelled));
   AfterJob();
   return result_;
+}
+
+void JobRun::ReportWriteFailure(const std::filesystem::path& output, int error) {
+  ui_.Error(
+      TrFormat(TextId::FileWriteFailedCause, PathText(output).c_str(), CauseText(error).c_str()));
 }
 
 void JobRun::Refuse(EncryptedFile& file, const std::string& text) {
@@ -257,9 +338,11 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
     ui_.Inform(Tr(TextId::EncryptExcludedLinks));
   else if (hidden)
     ui_.Inform(Tr(TextId::EncryptExcludedHidden));
+  LeaveOutKeyStore(todo);
 
-  // 2. Recipients.
+  // 2. Recipients, each tried once with the own keys before anything is written.
   if (!CollectRecipients()) return false;
+  if (!OwnKeysUsable() || !LoadRecipientMaterial() || !TryRecipientKeys()) return false;
 
   // 3. Format flags and addressee table.
   flags_ = request_.recordHistory ? format_flag::kHistory : 0;
@@ -270,6 +353,28 @@ bool JobRun::Prepare(std::vector<size_t>& todo) {
   if (request_.recordHistory && !BuildAddresseeTable()) return false;
   result_.formatFlags = flags_;
   return true;
+}
+
+void JobRun::LeaveOutKeyStore(std::vector<size_t>& todo) {
+  if (!request_.deletePlaintexts || request_.keyStore.Empty()) return;
+  std::vector<size_t> kept;
+  int leftOut = 0;
+  for (size_t i : todo) {
+    if (request_.keyStore.Holds(result_.files[i].input)) {
+      ++leftOut;
+      result_.files[i].status = Status::Excluded;
+    } else {
+      kept.push_back(i);
+    }
+  }
+  if (leftOut == 0) return;
+  const std::string text = TrFormat(TextId::KeyStoreFilesLeftOut, leftOut);
+  for (size_t i = 0; i < result_.files.size(); ++i) {
+    if (result_.files[i].status == Status::Excluded && result_.files[i].reason.empty())
+      result_.files[i].reason = text;
+  }
+  ui_.Warn(text);
+  todo = kept;
 }
 
 bool JobRun::CollectRecipients() {
@@ -328,23 +433,28 @@ void JobRun::ReadOwnKeys() {
   own_.publicKeyPath = request_.ownPublicKey;
   own_.privateKeyPath = request_.ownPrivateKey;
   bool privateRead = true, publicRead = true;
-  if (!request_.ownPrivateKeyImage.empty())
+  int privateError = 0, publicError = 0;
+  if (!request_.ownPrivateKeyImage.empty()) {
     own_.privateKeyFile = request_.ownPrivateKeyImage;
-  else
+  } else {
     privateRead = OwnKeys::ReadKeyFile(request_.ownPrivateKey, own_.privateKeyFile);
-  if (!request_.ownPublicKeyImage.empty())
+    privateError = errno;
+  }
+  if (!request_.ownPublicKeyImage.empty()) {
     own_.publicKeyFile = request_.ownPublicKeyImage;
-  else
+  } else {
     publicRead = OwnKeys::ReadKeyFile(request_.ownPublicKey, own_.publicKeyFile);
+    publicError = errno;
+  }
 
   const std::string privateProblem =
       TrFormat(TextId::OwnPrivateKeyOpenFailed, PathText(request_.ownPrivateKey).c_str());
   const std::string publicProblem =
       TrFormat(TextId::OwnPublicKeyOpenFailed, PathText(request_.ownPublicKey).c_str());
   if (!privateRead)
-    ownProblem_ = privateProblem;
+    ownProblem_ = UnreadableKeyText(request_.ownPrivateKey, privateError, privateProblem);
   else if (!publicRead)
-    ownProblem_ = publicProblem;
+    ownProblem_ = UnreadableKeyText(request_.ownPublicKey, publicError, publicProblem);
   else if (!own_.IdentityDigest() ||
            PrivateKeyText(own_.privateKeyFile.data(), own_.privateKeyFile.size()).empty())
     ownProblem_ = privateProblem;
@@ -364,15 +474,17 @@ bool JobRun::LoadRecipientMaterial() {
   material_.clear();
   for (const RecipientKey& r : recipients_) {
     RecipientMaterial m;
+    errno = 0;
     switch (ReadRecipient(r, own_, ui_, m)) {
       case RecipientRead::Ok:
         break;
-      case RecipientRead::KeyFileMissing:
-        if (r.IsAuthKey())
-          ui_.Error(Tr(TextId::EncryptAuthKeyNotFound));
-        else
-          ui_.Error(TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str()));
+      case RecipientRead::KeyFileMissing: {
+        const std::string missing =
+            r.IsAuthKey() ? std::string(Tr(TextId::EncryptAuthKeyNotFound))
+                          : TrFormat(TextId::EncryptKeyFileMissing, PathText(r.file).c_str());
+        ui_.Error(UnreadableKeyText(r.file, errno, missing));
         return false;
+      }
       case RecipientRead::NotAuthenticated:
         ui_.Error(Tr(TextId::EncryptKeyNotAuthenticated));
         return false;
@@ -386,27 +498,56 @@ bool JobRun::LoadRecipientMaterial() {
   return true;
 }
 
-FileEnd JobRun::EncryptFile(const std::filesystem::path& input,
-                            const std::filesystem::path& output) {
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    ui_.Error(Tr(TextId::InputFileOpenFailed));
+bool JobRun::TryRecipientKeys() {
+  CSlotTable table;
+  if (table.AllocateSlots(1) != 1) return false;
+  const SlotRecord trial;
+  for (const RecipientMaterial& m : material_) {
+    if (table.SetSlot(0, trial.data()) != 1) return false;
+    const CryptoResult wrapped = table.WrapSlot(0, m.publicBlob);
+    if (!wrapped) {
+      ReportCryptApiError(ui_, wrapped);
+      return false;
+    }
+  }
+  return true;
+}
+
+FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                            WrittenFile& written) {
+  // The file is examined through the descriptor it is read through: what is wiped later must
+  // be this very file.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
+  if (!in) {
+    ui_.Error(
+        TrFormat(TextId::FileReadFailedCause, PathText(input).c_str(), CauseText(errno).c_str()));
     return FileEnd::Skipped;
   }
+  struct stat st {};
+  if (::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ui_.Error(TrFormat(TextId::FileReadFailedCause, PathText(input).c_str(),
+                       CauseText(S_ISDIR(st.st_mode) ? EISDIR : errno).c_str()));
+    return FileEnd::Skipped;
+  }
+  written.source = FileIdentity::Of(st);
   if (static_cast<uint64_t>(st.st_size) >= CEncryptionJob::kMaxInputSize) {
     ui_.Error(TrFormat(TextId::EncryptFileTooLarge, PathText(input).c_str()));
     return FileEnd::Skipped;
   }
-  if (!OwnKeysUsable()) return FileEnd::Skipped;
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
-  if (!in) {
-    ui_.Error(Tr(TextId::InputFileOpenFailed));
-    return FileEnd::Skipped;
+  if (!request_.destinationFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(output.parent_path(), ec);
+    if (ec) {
+      ui_.Error(TrFormat(TextId::FileWriteFailedCause, PathText(output.parent_path()).c_str(),
+                         ec.message().c_str()));
+      return FileEnd::Failed;
+    }
   }
   CPendingOutput pending;
   if (!pending.Create(output)) {
-    ui_.Error(Tr(TextId::OutputFileOpenFailed));
+    ui_.Error(
+        TrFormat(TextId::FileWriteFailedCause, PathText(output).c_str(), CauseText(errno).c_str()));
     return FileEnd::Failed;
   }
 
@@ -420,15 +561,23 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input,
   bool cancelled = false;
   {
     const CBodyChunks chunks(cipher_, progress_, static_cast<uint64_t>(st.st_size), pending);
+    errno = 0;
     bodyLength = cipher_.CryptStream(in.get(), pending.Stream());
     cancelled = chunks.Cancelled();
   }
+  const int streamError = errno;
   if (cancelled) {
     pending.Discard();  // the input was only read; an older container of that name stays
     return FileEnd::Cancelled;
   }
-  if (std::ferror(in.get()) != 0 || std::ferror(pending.Stream()) != 0) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+  if (std::ferror(in.get()) != 0) {
+    ui_.Error(TrFormat(TextId::FileReadFailedCause, PathText(input).c_str(),
+                       CauseText(streamError).c_str()));
+    return FileEnd::Failed;
+  }
+  if (std::ferror(pending.Stream()) != 0) {
+    ui_.Error(TrFormat(TextId::FileWriteFailedCause, PathText(output).c_str(),
+                       CauseText(streamError).c_str()));
     return FileEnd::Failed;
   }
   if (bodyLength >= CEncryptionJob::kMaxInputSize) {  // the file grew while it was read
@@ -436,7 +585,11 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input,
     return FileEnd::Failed;
   }
   in.reset();
-  return WriteContainer(input, pending, bodyLength, sessionKey);
+  const FileEnd end = WriteContainer(input, pending, bodyLength, sessionKey);
+  if (end != FileEnd::Encrypted) return end;
+  if (const std::optional<FileIdentity> container = FileIdentity::AtPath(output, false))
+    written.container = *container;
+  return end;
 }
 
 FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutput& pending,
@@ -451,7 +604,7 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
     sender.name = request_.ownName;
     sender.mail = request_.ownMail;
     if (!AppendSenderIdentityBlock(pending.Stream(), cipher_, sender, own_.publicKeyFile)) {
-      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      ReportWriteFailure(pending.Target(), errno);
       return FileEnd::Failed;
     }
   }
@@ -491,30 +644,35 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
     table.CipherSlotTail(i, sessionKey.data());
   }
   SecureBuffer records(static_cast<size_t>(slotCount) * SlotRecord::kSize);
-  if (table.CopySlotsOut(records.data(), records.size()) != records.size() ||
-      !AppendSlotTable(pending.Stream(), records.data(), slotCount)) {
+  if (table.CopySlotsOut(records.data(), records.size()) != records.size()) {
     ui_.Error(Tr(TextId::FileExceptionOccurred));
+    return FileEnd::Failed;
+  }
+  if (!AppendSlotTable(pending.Stream(), records.data(), slotCount)) {
+    ReportWriteFailure(pending.Target(), errno);
     return FileEnd::Failed;
   }
 
   if ((flags_ & format_flag::kHistory) != 0) {
     if (!pending.CloseStream()) {
-      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      ReportWriteFailure(pending.Target(), errno);
       return FileEnd::Failed;
     }
     CArchiveHistoryMan history;
     history.SetAddressees(addresseeTable_);
     history.SetContainer(trailer, plainSlot0);
+    errno = 0;
     if (history.WriteNew(pending.TemporaryPath()) != CArchiveHistoryMan::kSaveOk) {
-      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      // Without its history block the container would not be what was asked for: it is not made.
+      ReportWriteFailure(pending.Target(), errno);
       return FileEnd::Failed;
     }
   } else if (!AppendTrailer(pending.Stream(), trailer)) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    ReportWriteFailure(pending.Target(), errno);
     return FileEnd::Failed;
   }
   if (!pending.Commit()) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    ReportWriteFailure(pending.Target(), errno);
     return FileEnd::Failed;
   }
   return FileEnd::Encrypted;
@@ -531,10 +689,29 @@ void JobRun::AfterJob() {
             TrFormat(TextId::EncryptConfirmWipe, static_cast<int>(result_.encryptedCount))))
       return;
   }
-  for (EncryptedFile& file : result_.files) {
-    if (file.status != Status::Encrypted) continue;
-    file.wiped = WipeAndReport(ui_, file.input);
+  for (size_t i = 0; i < result_.files.size(); ++i) {
+    if (result_.files[i].status == Status::Encrypted) WipeEncrypted(result_.files[i], written_[i]);
   }
+}
+
+void JobRun::WipeEncrypted(EncryptedFile& file, const WrittenFile& written) {
+  const std::optional<FileIdentity> container = FileIdentity::AtPath(file.output, false);
+  if (!container || !(*container == written.container)) {
+    file.wipeProblem = TrFormat(TextId::WipeSkippedContainerGone, PathText(file.input).c_str(),
+                                PathText(file.output).c_str());
+    ui_.Error(file.wipeProblem);
+    return;
+  }
+  // The input was read through a symbolic link the way the user named it; the wipe itself
+  // refuses to work through one, and says so.
+  const std::optional<FileIdentity> source = FileIdentity::AtPath(file.input, true);
+  if (!source || !(*source == written.source)) {
+    file.wipeProblem = TrFormat(TextId::WipeSkippedSourceChanged, PathText(file.input).c_str());
+    ui_.Error(file.wipeProblem);
+    return;
+  }
+  file.wiped = WipeAndReport(ui_, file.input);
+  if (!file.wiped) file.wipeProblem = trail_.Last();
 }
 
 }  // namespace
@@ -596,10 +773,17 @@ CEncryptionJob::CEncryptionJob(IUserInterface& ui, IAddresseeSource* addressees)
 
 CEncryptionJob::~CEncryptionJob() = default;
 
-std::filesystem::path CEncryptionJob::OutputPathFor(
-    const std::filesystem::path& input, const std::filesystem::path& destinationFolder) {
-  const std::filesystem::path folder =
+std::filesystem::path CEncryptionJob::OutputPathFor(const std::filesystem::path& input,
+                                                    const std::filesystem::path& destinationFolder,
+                                                    const std::filesystem::path& inputFolder) {
+  std::filesystem::path folder =
       destinationFolder.empty() ? input.parent_path() : destinationFolder;
+  if (!destinationFolder.empty() && !inputFolder.empty()) {
+    const std::filesystem::path below =
+        input.parent_path().lexically_normal().lexically_relative(inputFolder.lexically_normal());
+    // Only a path that stays below the named folder is kept ("." for a file directly in it).
+    if (!below.empty() && below != "." && *below.begin() != "..") folder /= below;
+  }
   return folder / (input.filename().string() + kContainerExtension);
 }
 

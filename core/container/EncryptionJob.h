@@ -8,14 +8,19 @@
 // dialog, a recipient list's options, the stored options, or none for the work folder).
 //
 // Order of work:
-//   preparation: drop ".lnk" and hidden files (one message), check the recipient keys, work out
-//   the format flags, build the addressee table and ask the history question when the user is
-//   not an addressee;
+//   preparation: drop ".lnk" and hidden files (one message) and, when the plaintexts are to be
+//   wiped, the files of the user's own key store (one message); read the own keys and every
+//   recipient key and wrap a trial block for each, so that a key that cannot be used ends the
+//   job before any body is enciphered; work out the format flags, build the addressee table and
+//   ask the history question when the user is not an addressee;
 //   per file: skip containers, private-key files and files another program holds open for
-//   writing, name the output "<input name>.zqf" (in the destination folder or beside the
-//   input), ask before overwriting, derive a fresh session key, encipher the body, append the
-//   sender block, the slot table and the history block or trailer;
-//   afterwards: report the count and, when asked for, wipe the plaintexts.
+//   writing, name the output "<input name>.zqf" (in the destination folder, below it in the
+//   sub-folder the input had in the folder the user named, or beside the input), refuse an
+//   output this job has already made, ask before overwriting, derive a fresh session key,
+//   encipher the body, append the sender block, the slot table and the history block or trailer;
+//   afterwards: report the count and, when asked for, wipe the plaintexts. A plaintext is wiped
+//   only when it is still the file that was read (device, inode, size and modification time as
+//   the open file showed them) and its container is still in place as it was written.
 //
 // A container is written beside its final name and moved there only when complete, so a
 // failure never leaves a partial container and never destroys an older file of that name;
@@ -27,12 +32,14 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
 #include "core/container/RecipientKey.h"
+#include "core/files/KeyStoreArea.h"
 
 namespace sorvane {
 
@@ -52,6 +59,8 @@ enum class RecipientSource {
   MakerSupportKey,
 };
 
+struct EncryptedFile;
+
 struct EncryptionRequest {
   RecipientSource recipientSource = RecipientSource::Chosen;
   // Whether the history question and the deletion question are asked.
@@ -68,6 +77,10 @@ struct EncryptionRequest {
   // Whether the end of the job reports the count (EncryptSucceededCount).
   bool reportCount = true;
   std::vector<std::filesystem::path> inputs;
+  // Parallel to inputs (or shorter): the folder the user named in which the input was found, or
+  // empty for a file named directly. With a destination folder the input's sub-folder below it
+  // is kept under the destination, so that equal names in different sub-folders stay apart.
+  std::vector<std::filesystem::path> inputFolders;
   // In list order; for SelfAuthKey the self auth key alone.
   std::vector<RecipientKey> recipients;
   // The user's key files. When the images are given (work folder: keys held in memory), they
@@ -83,6 +96,12 @@ struct EncryptionRequest {
   bool recordHistory = false;
   std::filesystem::path destinationFolder;  // empty = beside each input
   bool deletePlaintexts = false;            // wipe the inputs after the job
+  // The user's own key store: with deletePlaintexts its files are left out of the job.
+  CKeyStoreArea keyStore;
+  // Called for each file once its container is complete and in place, before the next file is
+  // started: a front end can list it at once, so that a run ended from outside has named every
+  // container it made.
+  std::function<void(const EncryptedFile& file)> onEncrypted;
   // Wipe without the question (EncryptConfirmWipe). Otherwise the question is asked when prompts
   // are on, and nothing is wiped when they are off.
   bool wipeWithoutAsking = false;
@@ -104,6 +123,9 @@ struct EncryptedFile {
   std::filesystem::path output;  // the container's path (set once it is known)
   Status status = Status::NotDone;
   bool wiped = false;  // the plaintext was wiped after the job
+  // The wipe was confirmed but this encrypted plaintext was not wiped: the text the user was
+  // shown (changed since it was read, container gone, or the wipe failed). Empty otherwise.
+  std::string wipeProblem;
   // Why the file was excluded, skipped, failed or not done: the catalogue text the user was
   // shown for it, or for the end of the job (OperationCancelled when the user ended it), or the
   // reason when nothing was shown (EncryptNotOverwritten). Empty for an encrypted file.
@@ -152,9 +174,11 @@ class CEncryptionJob {
   EncryptionResult Run(const EncryptionRequest& request);
 
   // The container name for an input: destination folder (or the input's folder) and the
-  // input's file name with ".zqf" appended.
+  // input's file name with ".zqf" appended. With a destination folder and the folder the user
+  // named (inputFolder), the input's sub-folder below inputFolder is kept under the destination.
   static std::filesystem::path OutputPathFor(const std::filesystem::path& input,
-                                             const std::filesystem::path& destinationFolder);
+                                             const std::filesystem::path& destinationFolder,
+                                             const std::filesystem::path& inputFolder = {});
 
  private:
   IUserInterface& ui_;

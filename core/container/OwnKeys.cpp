@@ -14,14 +14,22 @@ namespace sorvane {
 
 namespace {
 
-// Reads a small regular file whole into out (resized to the file's size).
+// Reads a small regular file whole into out (resized to the file's size). On failure errno
+// says why: the system's value, EISDIR or EINVAL for a folder or another kind of file, EFBIG
+// for a file too large to be a key file, EIO for one that ended early.
 template <typename Buffer>
 bool ReadSmallRegularFile(const std::filesystem::path& path, Buffer& out, size_t maxSize) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-            static_cast<uint64_t>(st.st_size) <= maxSize;
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize)
+    error = EFBIG;
+  bool ok = error == 0;
   if (ok) {
     const size_t size = static_cast<size_t>(st.st_size);
     Buffer data(size);
@@ -29,14 +37,16 @@ bool ReadSmallRegularFile(const std::filesystem::path& path, Buffer& out, size_t
     while (ok && done < size) {
       const ssize_t n = ::read(fd, data.data() + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
+      if (n <= 0) {
         ok = false;
-      else
+        error = n < 0 ? errno : EIO;
+      } else
         done += static_cast<size_t>(n);
     }
     if (ok) out = std::move(data);
   }
   ::close(fd);
+  errno = error;
   return ok;
 }
 

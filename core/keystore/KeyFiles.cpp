@@ -11,6 +11,7 @@
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/KeyBlob.h"
+#include "core/crypto/ProviderKey.h"
 #include "core/keystore/KeyFileLayout.h"
 #include "platform/LittleEndian.h"
 #include "settings/AtomicFile.h"
@@ -91,6 +92,16 @@ bool ReadPublicKeyBlob(const fs::path& file, std::vector<uint8_t>& blob) {
   if (ReadKeyFileBlob(file, buffer) != KeyFileRead::Ok) return false;
   blob.assign(buffer.data(), buffer.data() + buffer.size());
   return true;
+}
+
+bool PublicKeyUsable(const fs::path& file) {
+  std::vector<uint8_t> blob;
+  if (!ReadPublicKeyBlob(file, blob)) return false;
+  CProviderKey key;
+  if (!key.ImportKeyBlob(SecureBuffer(blob.data(), blob.size()))) return false;
+  const uint8_t trial[16] = {};
+  std::vector<uint8_t> wrapped;
+  return static_cast<bool>(key.EncryptBlock(trial, sizeof trial, wrapped));
 }
 
 bool ReadPublicKeyFileImage(const fs::path& file, std::vector<uint8_t>& image) {

@@ -28,6 +28,10 @@ bool IsWellFormedPrivateKeyFile(const std::filesystem::path& file);
 // The blob of a key file (the bytes after its length word; for an auth key the certifier's
 // public-key blob). False when the file cannot be opened or its length word is impossible.
 bool ReadPublicKeyBlob(const std::filesystem::path& file, std::vector<uint8_t>& blob);
+// The public key of a public-key or auth key file can be used: the provider imports its blob
+// and encrypts a trial block with it. A file of the right length whose modulus is no usable RSA
+// modulus (even, or of a size the provider refuses) fails here.
+bool PublicKeyUsable(const std::filesystem::path& file);
 // The whole public-key file image (length word and blob) of a public-key or auth key file.
 bool ReadPublicKeyFileImage(const std::filesystem::path& file, std::vector<uint8_t>& image);
 // Fingerprint of a key file's blob as stored (no cipher pass): the authentication history's

@@ -163,7 +163,8 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
                                                                            const EntryForm* form) {
   const KeyFileCheck check = CheckKeyFile(keyFile);
   const bool authKey = check.kind == KeyFileKind::AuthKey;
-  if (!check.valid || (check.kind != KeyFileKind::PublicKey && !authKey)) {
+  if (!check.valid || (check.kind != KeyFileKind::PublicKey && !authKey) ||
+      !PublicKeyUsable(keyFile)) {
     ui_.Error(TrFormat(TextId::NotUsableKeyFile, keyFile.filename().string().c_str()));
     return kNotUsable;
   }

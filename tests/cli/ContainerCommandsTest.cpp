@@ -8,14 +8,18 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/CliRun.h"
 #include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane {
 namespace {
@@ -296,6 +300,122 @@ TEST_F(ContainerCommandsTest, FoldersKeyFilesAndDeletion) {
   EXPECT_TRUE(Contains(run.out, "Alice Liddell")) << run.out;
 }
 
+// A folder with equal names in two sub-folders, encrypted into one output folder: each file
+// gets its own container below the sub-folder it had, so both plaintexts can be wiped.
+TEST_F(ContainerCommandsTest, EqualNamesInSubFoldersKeepTheirSubFoldersUnderOut) {
+  const fs::path col = Folder("col");
+  fs::create_directories(col / "a");
+  fs::create_directories(col / "b");
+  WriteAll(col / "a" / "x.txt", Bytes("first"));
+  WriteAll(col / "b" / "x.txt", Bytes("second"));
+  const fs::path out = Folder("out");
+  CliRun run =
+      Alice({"--yes", "encrypt", col.string(), "--to", "Bob", "--out", out.string(), "--delete"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, (out / "a" / "x.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, (out / "b" / "x.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_FALSE(Exists(col / "a" / "x.txt"));
+  EXPECT_FALSE(Exists(col / "b" / "x.txt"));
+  // The help says so.
+  EXPECT_TRUE(Contains(Alice({"encrypt", "--help"}).out, "（col/a/x.txt は DIR/a/x.txt.zqf）"));
+  for (const auto& [sub, text] :
+       {std::pair<const char*, const char*>{"a", "first"}, {"b", "second"}}) {
+    const fs::path plain = Folder(std::string("plain-") + sub);
+    run = Bob({"decrypt", (out / sub / "x.txt.zqf").string(), "--out", plain.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(plain / "x.txt"), Bytes(text));
+  }
+}
+
+// The deletion question after the containers are made cannot be answered without a terminal:
+// the containers are listed, the plaintext stays, and the run fails with its own code and text
+// (not as a usage error).
+TEST_F(ContainerCommandsTest, AnUnanswerableDeletionQuestionIsAFailureAfterTheWork) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  const fs::path input = work_ / "keep.txt";
+  WriteAll(input, Bytes("keep"));
+  const CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--delete"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.out, (work_ / "keep.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(Contains(run.err, Tr(TextId::CliEncryptWipeUnanswered))) << run.err;
+  EXPECT_EQ(ReadAll(input), Bytes("keep"));
+}
+
+// A plaintext that could not be wiped after its encryption fails the run: a symbolic link is
+// encrypted through, but never wiped through.
+TEST_F(ContainerCommandsTest, APlaintextThatCouldNotBeWipedFailsTheRun) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  const fs::path real = work_ / "real.txt";
+  const fs::path link = work_ / "link.txt";
+  WriteAll(real, Bytes("real"));
+  fs::create_symlink(real, link);
+  const CliRun run = Alice({"--yes", "encrypt", link.string(), "--to", "Bob", "--delete"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.out, (work_ / "link.txt.zqf").string() + "\n")) << run.out;
+  EXPECT_TRUE(
+      Contains(run.err, TrFormat(TextId::WipeFailedCause, link.c_str(), std::strerror(EINVAL))))
+      << run.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), Bytes("real"));
+}
+
+// A public-key file that only looks like one (an even modulus) is refused by "recipients add"
+// and never reaches an encryption.
+TEST_F(ContainerCommandsTest, ALookAlikePublicKeyIsRefusedWhenAdded) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  std::vector<uint8_t> key = ReadAll(shared_->exchange / "bob.vpub");
+  key[4 + 8 + 12] &= 0xFE;  // the lowest byte of the modulus: length word, blob and RSA headers
+  const fs::path fake = work_ / "fake.vpub";
+  WriteAll(fake, key);
+  const CliRun run =
+      Alice({"recipients", "add", fake.string(), "--name", "Fake", "--email", "fake@example.org"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, TrFormat(TextId::NotUsableKeyFile, "fake.vpub"))) << run.err;
+  EXPECT_FALSE(Contains(Alice({"recipients", "list"}).out, "Fake"));
+}
+
+// Encrypting with deletion and wiping a whole application folder leave its key store whole:
+// the key pair, the key lists and the settings stay, one message says so, the rest goes.
+TEST_F(ContainerCommandsTest, TheOwnKeyStoreIsNeverWiped) {
+  TheCatalogue().SetLanguage(Language::Japanese);
+  TempDir home;
+  ASSERT_EQ(shared_->As(home.path(), {"keygen", "dora", "--owner", "Dora", "--email", "d@x.org"})
+                .exitCode,
+            0);
+  std::vector<fs::path> store;
+  for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+    if (entry.is_regular_file()) store.push_back(entry.path());
+  ASSERT_TRUE(Exists(home / "Values.dat"));
+  const std::vector<uint8_t> settings = ReadAll(home / "Values.dat");
+  const std::vector<uint8_t> privateKey = ReadAll(home / "doraPrivate.vpri");
+  WriteAll(home / "notes.txt", Bytes("notes"));
+  const std::string alicePublic = (shared_->exchange / "alice.vpub").string();
+
+  CliRun run = shared_->As(
+      home.path(), {"--yes", "encrypt", home.path().string(), "--to", alicePublic, "--delete"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, (home / "notes.txt.zqf").string() + "\n")) << run.out;
+  const std::string leftOut =
+      TrFormat(TextId::KeyStoreFilesLeftOut, static_cast<int>(store.size()));
+  EXPECT_TRUE(Contains(run.err, leftOut)) << run.err;
+  EXPECT_FALSE(Exists(home / "notes.txt"));
+  for (const fs::path& file : store) EXPECT_TRUE(Exists(file)) << file;
+  EXPECT_EQ(ReadAll(home / "Values.dat"), settings);
+
+  run = shared_->As(home.path(), {"--yes", "wipe", home.path().string()});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, leftOut)) << run.err;
+  EXPECT_FALSE(Exists(home / "notes.txt.zqf"));
+  for (const fs::path& file : store) EXPECT_TRUE(Exists(file)) << file;
+  EXPECT_EQ(ReadAll(home / "Values.dat"), settings);
+  EXPECT_EQ(ReadAll(home / "doraPrivate.vpri"), privateKey);
+  // Both helps say so.
+  const std::string never = "自分の鍵ペア、鍵リスト、設定ファイル";
+  EXPECT_TRUE(Contains(shared_->As(home.path(), {"wipe", "--help"}).out, never));
+  EXPECT_TRUE(
+      Contains(shared_->As(home.path(), {"encrypt", "--help"}).out, "自分の鍵ペア・鍵リスト"));
+}
+
 TEST_F(ContainerCommandsTest, UsageErrorsAndRefusals) {
   const fs::path input = work_ / "p.txt";
   WriteAll(input, Bytes("p"));
@@ -419,6 +539,24 @@ TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
   EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
   EXPECT_EQ(ReadAll(opened / "big.bin"), Bytes("older file of that name"));
   EXPECT_EQ(fs::file_size(container), containerSize);
+}
+
+// An encryption interrupted in its second file has already listed the container of its first.
+TEST_F(ContainerCommandsTest, AnInterruptedEncryptionHasListedTheContainersItCompleted) {
+  const fs::path in = Folder("in2");
+  WriteAll(in / "small.txt", Bytes("small"));
+  const fs::path big = in / "big.bin";
+  std::ofstream(big).close();
+  fs::resize_file(big, uintmax_t{256} << 20);  // sparse: zeros without the disk space
+  const fs::path stopped = Folder("stopped2");
+  const CliRun run = InterruptWhileWriting(
+      {"--home", shared_->alice.path().string(), "encrypt", (in / "small.txt").string(),
+       big.string(), "--to", "Bob", "--out", stopped.string()},
+      stopped, shared_->scratch);
+  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
+  EXPECT_EQ(run.out, (stopped / "small.txt.zqf").string() + "\n");
+  EXPECT_TRUE(Exists(stopped / "small.txt.zqf"));
+  EXPECT_FALSE(Exists(stopped / "big.bin.zqf"));
 }
 
 }  // namespace

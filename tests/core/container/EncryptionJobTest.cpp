@@ -2,9 +2,17 @@
 // overwrite questions, the limit fields of the slots and the wiping of plaintexts.
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <fstream>
+#include <functional>
+#include <system_error>
+#include <tuple>
 
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ContainerTrailer.h"
@@ -437,10 +445,11 @@ TEST_F(EncryptionJobTest, AuthKeyMadeForSomebodyElseEndsTheJobWithoutAContainer)
       Encrypt(RequestFrom(Alice(), {first, second}, {Alice().publicKey, foreign}));
   EXPECT_TRUE(result.ended);
   EXPECT_EQ(result.encryptedCount, 0u);
-  EXPECT_EQ(result.files[0].status, Status::Failed);
+  // The key is tried before any file is started.
+  EXPECT_EQ(result.files[0].status, Status::NotDone);
   EXPECT_EQ(result.files[1].status, Status::NotDone);
   EXPECT_TRUE(Contains(ui_.MessageTexts(), Tr(TextId::EncryptUseCorrectPublicKey)));
-  // The failure is the reason of the file it happened at and of the files not come to.
+  // The failure is the reason of every file not come to.
   EXPECT_EQ(result.files[0].reason, Tr(TextId::EncryptUseCorrectPublicKey));
   EXPECT_EQ(result.files[1].reason, Tr(TextId::EncryptUseCorrectPublicKey));
   EXPECT_EQ(FolderNames(dir_.path()),
@@ -679,6 +688,368 @@ TEST_F(EncryptionJobTest, ACancelInsideAFileStopsAfterThatChunkAndLeavesNothingB
     EXPECT_EQ(ReadAll(folder / "big.bin.zqf"), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_TRUE(ReadAll(folder / "big.bin") == body);
   }
+}
+
+// The container name keeps the sub-folder an input had in the folder the user named, and only
+// with a destination folder; a single file and an input outside its named folder keep the
+// plain name.
+TEST(EncryptionOutputNames, SubFoldersBelowTheNamedFolderAreKeptUnderTheDestination) {
+  struct Case {
+    const char* input;
+    const char* destination;
+    const char* inputFolder;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/h/col/a/x.txt", "/out", "/h/col", "/out/a/x.txt.zqf"},
+      {"/h/col/a/b/x.txt", "/out", "/h/col/", "/out/a/b/x.txt.zqf"},
+      {"/h/col/x.txt", "/out", "/h/col", "/out/x.txt.zqf"},
+      {"/h/col/a/x.txt", "/out", "", "/out/x.txt.zqf"},        // a file named directly
+      {"/h/col/a/x.txt", "", "/h/col", "/h/col/a/x.txt.zqf"},  // beside the input
+      {"/h/other/x.txt", "/out", "/h/col", "/out/x.txt.zqf"},  // not below the folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CEncryptionJob::OutputPathFor(c.input, c.destination, c.inputFolder),
+              std::filesystem::path(c.expected))
+        << c.input << " " << c.destination << " " << c.inputFolder;
+  }
+}
+
+// Two files of the same name in different sub-folders of a named folder get a container each
+// under the destination; both plaintexts are wiped only because each has its own container.
+TEST_F(EncryptionJobTest, SameNamesInSubFoldersKeepTheirOwnContainers) {
+  const auto col = dir_ / "col";
+  std::filesystem::create_directories(col / "a");
+  std::filesystem::create_directories(col / "b");
+  WriteAll(col / "a" / "x.txt", PatternBytes(300, 50));
+  WriteAll(col / "b" / "x.txt", PatternBytes(400, 51));
+  EncryptionRequest request =
+      RequestFrom(Alice(), {col / "a" / "x.txt", col / "b" / "x.txt"}, {Alice().publicKey});
+  request.inputFolders = {col, col};
+  request.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(request.destinationFolder);
+  request.deletePlaintexts = true;
+  request.wipeWithoutAsking = true;
+  const EncryptionResult result = Encrypt(request);
+
+  ASSERT_EQ(result.encryptedCount, 2u);
+  EXPECT_EQ(result.files[0].output, dir_ / "out" / "a" / "x.txt.zqf");
+  EXPECT_EQ(result.files[1].output, dir_ / "out" / "b" / "x.txt.zqf");
+  EXPECT_TRUE(result.files[0].wiped);
+  EXPECT_TRUE(result.files[1].wiped);
+  for (const auto& [sub, seed, size] :
+       {std::tuple<const char*, uint8_t, size_t>{"a", 50, 300}, {"b", 51, 400}}) {
+    DecryptionRequest decrypt = RequestAs(Alice(), {dir_ / "out" / sub / "x.txt.zqf"});
+    decrypt.destinationFolder = dir_ / ("plain-" + std::string(sub));
+    std::filesystem::create_directory(decrypt.destinationFolder);
+    ASSERT_EQ(Decrypt(decrypt).doneCount, 1u);
+    EXPECT_EQ(ReadAll(decrypt.destinationFolder / "x.txt"), PatternBytes(size, seed));
+  }
+}
+
+// Files named directly with the same name and one destination would give one container name:
+// the second is refused, the first container stays as made, and only its plaintext is wiped.
+TEST_F(EncryptionJobTest, AnOutputMadeInThisRunIsNeverReplaced) {
+  std::filesystem::create_directories(dir_ / "a");
+  std::filesystem::create_directories(dir_ / "b");
+  const auto first = dir_ / "a" / "x.txt";
+  const auto second = dir_ / "b" / "x.txt";
+  WriteAll(first, PatternBytes(300, 52));
+  WriteAll(second, PatternBytes(400, 53));
+  EncryptionRequest request = RequestFrom(Alice(), {first, second}, {Alice().publicKey});
+  request.destinationFolder = dir_ / "out";
+  std::filesystem::create_directory(request.destinationFolder);
+  request.deletePlaintexts = true;
+  request.wipeWithoutAsking = true;
+  const EncryptionResult result = Encrypt(request);
+
+  const auto container = dir_ / "out" / "x.txt.zqf";
+  const std::string refusal =
+      TrFormat(TextId::EncryptOutputMadeInThisRun, container.c_str(), second.c_str());
+  EXPECT_EQ(result.encryptedCount, 1u);
+  EXPECT_EQ(result.files[1].status, Status::Skipped);
+  EXPECT_EQ(result.files[1].reason, refusal);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), refusal));
+  EXPECT_TRUE(ui_.questions.empty()) << "no overwrite question for the job's own output";
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_EQ(ReadAll(second), PatternBytes(400, 53));
+  EXPECT_EQ(SizeOf(container), 300u + 256 + 48);
+}
+
+// Answers the wipe question with yes after a hook has changed files: what happens between the
+// end of the encryption and the wipe.
+class BeforeWipeInterface : public RecordingUserInterface {
+ public:
+  std::function<void()> beforeWipe;
+  bool AskYesNo(const std::string& text) override {
+    questions.push_back(text);
+    if (beforeWipe) beforeWipe();
+    return true;
+  }
+};
+
+// A plaintext is wiped only when it is still the file that was read and its container is still
+// in place; otherwise it is kept, with a message naming it.
+TEST_F(EncryptionJobTest, OnlyTheFileThatWasReadIsWipedAndOnlyBesideItsContainer) {
+  using Path = std::filesystem::path;
+  struct Case {
+    const char* what;
+    std::function<void(const Path& input, const Path& container)> change;
+    TextId expected;  // EncryptSucceededCount: wiped
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const Path&, const Path&) {}, TextId::EncryptSucceededCount},
+      {"appended",
+       [](const Path& input, const Path&) { std::ofstream(input, std::ios::app) << "more"; },
+       TextId::WipeSkippedSourceChanged},
+      {"replaced by a copy",
+       [](const Path& input, const Path&) {
+         const Path copy = input.string() + ".new";
+         std::filesystem::copy_file(input, copy);
+         std::filesystem::rename(copy, input);
+       },
+       TextId::WipeSkippedSourceChanged},
+      {"rewritten in place, same size",
+       [](const Path& input, const Path&) {
+         std::vector<uint8_t> bytes = ReadAll(input);
+         bytes[0] ^= 0xFF;
+         struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+         WriteAll(input, bytes);
+         ::clock_gettime(CLOCK_REALTIME, &later[1]);
+         later[1].tv_sec += 10;  // a clock step the file system cannot miss
+         ::utimensat(AT_FDCWD, input.c_str(), later, 0);
+       },
+       TextId::WipeSkippedSourceChanged},
+      {"container removed",
+       [](const Path&, const Path& container) { std::filesystem::remove(container); },
+       TextId::WipeSkippedContainerGone},
+      {"container replaced",
+       [](const Path&, const Path& container) {
+         WriteAll(container, {1, 2, 3});
+       },
+       TextId::WipeSkippedContainerGone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const Path input = folder / "secret.txt";
+    const Path container = folder / "secret.txt.zqf";
+    WriteAll(input, PatternBytes(2000, 54));
+    BeforeWipeInterface ui;
+    ui.beforeWipe = [&] { c.change(input, container); };
+    EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+    request.deletePlaintexts = true;
+    CEncryptionJob job(ui);
+    const EncryptionResult result = job.Run(request);
+    ASSERT_EQ(result.encryptedCount, 1u);
+    ASSERT_EQ(ui.questions, std::vector<std::string>{TrFormat(TextId::EncryptConfirmWipe, 1)});
+    if (c.expected == TextId::EncryptSucceededCount) {
+      EXPECT_TRUE(result.files[0].wiped);
+      EXPECT_TRUE(result.files[0].wipeProblem.empty());
+      EXPECT_FALSE(std::filesystem::exists(input));
+      continue;
+    }
+    const std::string message = c.expected == TextId::WipeSkippedSourceChanged
+                                    ? TrFormat(c.expected, input.c_str())
+                                    : TrFormat(c.expected, input.c_str(), container.c_str());
+    EXPECT_FALSE(result.files[0].wiped);
+    EXPECT_EQ(result.files[0].wipeProblem, message);
+    EXPECT_EQ(ui.messages.back().text, message);
+    EXPECT_TRUE(std::filesystem::exists(input));
+  }
+}
+
+// A wipe that fails is recorded as the file's wipe problem with the system's cause.
+TEST_F(EncryptionJobTest, AFailedWipeIsTheFilesWipeProblem) {
+  TempDir folder;
+  const auto input = folder / "big.txt";
+  WriteAll(input, PatternBytes(200000, 55));
+  BeforeWipeInterface ui;
+  // Writes past 64 KiB fail from now on (EFBIG), also for the superuser: the overwriting stops.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ui.beforeWipe = [&] {
+    struct rlimit low = saved;
+    low.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  };
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.deletePlaintexts = true;
+  CEncryptionJob job(ui);
+  const EncryptionResult result = job.Run(request);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+
+  ASSERT_EQ(result.encryptedCount, 1u);
+  const std::string message =
+      TrFormat(TextId::WipeFailedCause, input.c_str(), std::strerror(EFBIG));
+  EXPECT_FALSE(result.files[0].wiped);
+  EXPECT_EQ(result.files[0].wipeProblem, message);
+  EXPECT_TRUE(Contains(ui.MessageTexts(), message));
+}
+
+// The container is not made when its history block cannot be written, and the message names
+// the container and the system's cause.
+TEST_F(EncryptionJobTest, AHistoryBlockThatCannotBeWrittenFailsTheFileWithItsCause) {
+  const auto input = WriteInput("h.txt", PatternBytes(1000, 56));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.recordHistory = true;
+  // Body and slot fit; the history block after them does not (EFBIG stands in for a full disk).
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = saved;
+  low.rlim_cur = 1000 + 256 + 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  const EncryptionResult result = Encrypt(request);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+
+  const auto container = dir_ / "h.txt.zqf";
+  const std::string message =
+      TrFormat(TextId::FileWriteFailedCause, container.c_str(), std::strerror(EFBIG));
+  EXPECT_EQ(result.encryptedCount, 0u);
+  EXPECT_EQ(result.files[0].status, Status::Failed);
+  EXPECT_EQ(result.files[0].reason, message);
+  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"h.txt"});
+}
+
+// Inputs that cannot be read or outputs that cannot be written are named with the cause.
+TEST_F(EncryptionJobTest, UnreadableInputAndUnwritableOutputNameThePathAndTheCause) {
+  const auto input = WriteInput("in.txt", PatternBytes(10, 57));
+  const auto folderInput = dir_ / "folder.txt";
+  std::filesystem::create_directory(folderInput);
+  EncryptionRequest request = RequestFrom(Alice(), {folderInput, input}, {Alice().publicKey});
+  request.destinationFolder = dir_ / "no-such" / "deeper";
+  WriteAll(dir_ / "no-such", {1});  // a file where a folder would have to be made
+  const EncryptionResult result = Encrypt(request);
+  EXPECT_EQ(result.files[0].reason,
+            TrFormat(TextId::FileReadFailedCause, folderInput.c_str(), std::strerror(EISDIR)));
+  EXPECT_EQ(result.files[1].status, Status::Failed);
+  EXPECT_EQ(result.files[1].reason,
+            TrFormat(TextId::FileWriteFailedCause, (dir_ / "no-such" / "deeper").c_str(),
+                     std::error_code(ENOTDIR, std::generic_category()).message().c_str()));
+}
+
+// With deletion asked for, the user's own key store is left out: nothing of it is encrypted or
+// wiped, one message says so, and the rest of the job goes on. Without deletion it is a file
+// like any other.
+TEST_F(EncryptionJobTest, TheOwnKeyStoreIsNeverWiped) {
+  const auto app = dir_ / "app";
+  std::filesystem::create_directories(app / "KeyList_alice");
+  const std::vector<std::filesystem::path> store = {app / "Values.dat", app / "alice.vpub",
+                                                    app / "KeyList_alice" / "member.dat"};
+  for (const auto& file : store) WriteAll(file, PatternBytes(50, 58));
+  const auto other = app / "notes.txt";
+  WriteAll(other, PatternBytes(60, 59));
+  CKeyStoreArea area;
+  area.AddFile(app / "Values.dat");
+  area.AddFile(app / "alice.vpub");
+  area.AddFolder(app / "KeyList_alice");
+
+  std::vector<std::filesystem::path> inputs = store;
+  inputs.push_back(other);
+  EncryptionRequest request = RequestFrom(Alice(), inputs, {Alice().publicKey});
+  request.keyStore = area;
+  request.deletePlaintexts = true;
+  request.wipeWithoutAsking = true;
+  const EncryptionResult result = Encrypt(request);
+
+  const std::string message = TrFormat(TextId::KeyStoreFilesLeftOut, 3);
+  EXPECT_EQ(result.encryptedCount, 1u);
+  const std::vector<std::string> texts = ui_.MessageTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), message), 1);
+  for (size_t i = 0; i < store.size(); ++i) {
+    EXPECT_EQ(result.files[i].status, Status::Excluded) << store[i];
+    EXPECT_EQ(result.files[i].reason, message);
+    EXPECT_EQ(ReadAll(store[i]), PatternBytes(50, 58)) << store[i];
+    EXPECT_FALSE(std::filesystem::exists(store[i].string() + ".zqf")) << store[i];
+  }
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(app / "notes.txt.zqf"));
+
+  request.deletePlaintexts = false;
+  request.inputs = {app / "Values.dat"};
+  EXPECT_EQ(Encrypt(request).encryptedCount, 1u);
+  EXPECT_EQ(ReadAll(app / "Values.dat"), PatternBytes(50, 58));
+}
+
+// A public-key file whose modulus the provider cannot use is found before any body is
+// enciphered: the job ends at preparation, no file is started and nothing is written.
+TEST_F(EncryptionJobTest, AnUnusableRecipientKeyEndsTheJobBeforeAnyBody) {
+  std::vector<uint8_t> key = ReadAll(Bob().publicKey);
+  // Length word (4), blob header (8), RSA header (12), then the modulus, lowest byte first.
+  key[4 + 8 + 12] &= 0xFE;  // an even modulus
+  const auto badKey = dir_ / "Broken.vpub";
+  WriteAll(badKey, key);
+  const auto first = WriteInput("1.bin", PatternBytes(3 * CStreamCipher::kWorkBufferSize, 60));
+  const auto second = WriteInput("2.txt", PatternBytes(30, 61));
+  const EncryptionResult result =
+      Encrypt(RequestFrom(Alice(), {first, second}, {Alice().publicKey, badKey}));
+
+  EXPECT_TRUE(result.ended);
+  EXPECT_EQ(result.encryptedCount, 0u);
+  EXPECT_EQ(ui_.chunkReports, 0u) << "a body was enciphered before the key was tried";
+  ASSERT_FALSE(ui_.messages.empty());
+  for (const EncryptedFile& file : result.files) {
+    EXPECT_EQ(file.status, Status::NotDone);
+    EXPECT_EQ(file.reason, ui_.messages.back().text);
+  }
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"1.bin", "2.txt", "Broken.vpub"}));
+}
+
+// A key file that is there but cannot be read is named with the system's cause, not called
+// missing, and is found before any body is enciphered.
+TEST_F(EncryptionJobTest, KeyFilesThatCannotBeReadAreNamedWithTheCause) {
+  const auto folderKey = dir_ / "Folder.vpub";
+  std::filesystem::create_directory(folderKey);
+  const auto input = WriteInput("1.txt", PatternBytes(30, 62));
+  struct Case {
+    const char* what;
+    User sender;
+    std::filesystem::path recipient;
+    std::filesystem::path unreadable;
+  };
+  User folderPrivate = Alice();
+  folderPrivate.privateKey = folderKey;
+  const Case cases[] = {
+      {"recipient key", Alice(), folderKey, folderKey},
+      {"own private key", folderPrivate, Alice().publicKey, folderKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.messages.clear();
+    const EncryptionResult result = Encrypt(RequestFrom(c.sender, {input}, {c.recipient}));
+    const std::string message =
+        TrFormat(TextId::FileReadFailedCause, c.unreadable.c_str(), std::strerror(EISDIR));
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.files[0].status, Status::NotDone);
+    EXPECT_EQ(result.files[0].reason, message);
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{message});
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "1.txt.zqf"));
+  }
+}
+
+// Each container is announced as soon as it is in place, before the next file is started; a
+// file that was not encrypted is not announced.
+TEST_F(EncryptionJobTest, EachContainerIsAnnouncedBeforeTheNextFileStarts) {
+  const auto first = WriteInput("1.txt", PatternBytes(30, 63));
+  const auto skipped = WriteInput("2.zqf", PatternBytes(30, 64));
+  const auto third = WriteInput("3.txt", PatternBytes(30, 65));
+  std::vector<std::string> events;
+  ui_.onProgress = [&](const std::string& status) {
+    for (const char* name : {"1.txt", "2.zqf", "3.txt"})
+      if (status == TrFormat(TextId::EncryptingFile, name)) events.push_back(name);
+  };
+  EncryptionRequest request = RequestFrom(Alice(), {first, skipped, third}, {Alice().publicKey});
+  request.onEncrypted = [&](const EncryptedFile& file) {
+    EXPECT_TRUE(std::filesystem::exists(file.output));
+    EXPECT_EQ(file.status, Status::Encrypted);
+    events.push_back(file.output.filename().string());
+  };
+  ASSERT_EQ(Encrypt(request).encryptedCount, 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"1.txt", "1.txt.zqf", "3.txt", "3.txt.zqf"}));
 }
 
 }  // namespace

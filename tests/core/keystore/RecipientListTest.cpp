@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -113,6 +114,36 @@ TEST_F(RecipientListTest, RefusalsComeWithTheirTexts) {
   // Adding it directly is refused with code 3 as well.
   EXPECT_EQ(keys.AddEntry("Jiro", "j@x", forJiro), CKeyManager::kAddRecordUnreadable);
   EXPECT_EQ(keys.Count(), 0);
+}
+
+// A public-key file of the right length and header whose modulus the provider cannot use is
+// refused when it is registered, not at the first encryption for it.
+TEST_F(RecipientListTest, AKeyThatOnlyLooksLikeAPublicKeyIsRefused) {
+  const std::vector<uint8_t> good = CachedKeyPair("Jiro").publicFile;
+  // Length word (4), blob header (8), RSA header (12), then the modulus, lowest byte first.
+  constexpr size_t kModulus = 4 + 8 + 12;
+  struct Case {
+    const char* name;
+    void (*spoil)(std::vector<uint8_t>& key);
+  };
+  const Case cases[] = {
+      {"Even.vpub", [](std::vector<uint8_t>& key) { key[kModulus] &= 0xFE; }},
+      {"Zero.vpub",
+       [](std::vector<uint8_t>& key) { std::fill(key.begin() + kModulus, key.end(), 0); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> key = good;
+    c.spoil(key);
+    WriteAll(inbox / c.name, key);
+    EXPECT_EQ(editor.RegisterKeyFile(inbox / c.name), CRecipientListEditor::kNotUsable) << c.name;
+    EXPECT_EQ(ui.messages.back().text, TrFormat(TextId::NotUsableKeyFile, c.name));
+  }
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(keys.Count(), 0);
+  // The unspoilt key passes the same checks.
+  WriteAll(inbox / "Jiro.vpub", good);
+  forms = {FormFor("Jiro")};
+  EXPECT_EQ(editor.RegisterKeyFile(inbox / "Jiro.vpub"), CRecipientListEditor::kRegistered);
 }
 
 TEST_F(RecipientListTest, EntryDialogIsAskedAgainUntilItsAnswerPasses) {
