@@ -17,8 +17,13 @@
 // body has been deciphered: a failure leaves no half plaintext and never destroys an existing
 // file. Memory does not grow with the file: the body streams through the cipher's buffer. A
 // cancel request of the interface ends the job between containers or, inside one, after the
-// chunk being deciphered; the plaintext staged for it is then removed. (A container with a
-// limit has had its counter written back by then, as for any body that fails.)
+// chunk being deciphered; the plaintext staged for it is then removed. A new plaintext is
+// readable by the user alone; one that replaces a file keeps that file's permissions.
+//
+// A container with a limit counts an opening (and starts a limit counted from the first
+// decryption) only once its plaintext is in place: declining the output, a failure or a cancel
+// leave its counter and start as they were. The counter and the history are rewritten under
+// the container's lock, so that runs at the same time lose none of each other's entries.
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +50,8 @@ struct DecryptedContainer {
   enum class Status {
     Done,
     Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
-    Failed,   // could not be written (nothing left behind)
+    Failed,   // could not be written (nothing left behind), or the plaintext was written but the
+              // opening could not be recorded in the container's slot
     Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, ButtonAbort)
     NotDone,  // the job ended before this container was done
   };
