@@ -38,6 +38,15 @@ CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& co
                                                  OpenedContainer& out) {
   out = OpenedContainer{};
   out.path = container;
+  {
+    CContainerFile probe;
+    if (!probe.Open(container, CContainerFile::Mode::Read)) {
+      const int error = errno != 0 ? errno : EIO;
+      ui_.Error(
+          TrFormat(TextId::DecryptInputFailed, container.string().c_str(), std::strerror(error)));
+      return Outcome::Skipped;
+    }
+  }
   if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
   const Outcome found = FindSlot(container, own, purpose, out);
   if (found != Outcome::Opened) return found;

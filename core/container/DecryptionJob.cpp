@@ -59,8 +59,9 @@ struct BodySource {
 class DecryptRun {
  public:
   DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request,
-             bool& keepStoredNames)
-      : trail_(ui),
+             bool& keepStoredNames, const DecryptedNotice& notice)
+      : notice_(notice),
+        trail_(ui),
         ui_(trail_),
         senders_(senders),
         request_(request),
@@ -87,6 +88,7 @@ class DecryptRun {
   void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
   void OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item);
 
+  const DecryptedNotice& notice_;
   CMessageTrail trail_;  // every report goes through it: a container's reason is the last one shown
   IUserInterface& ui_;
   ISenderDirectory* senders_;
@@ -126,6 +128,7 @@ DecryptionResult DecryptRun::Execute() {
     if (item.status != Status::Done && item.status != Status::NotDone && item.reason.empty())
       item.reason = trail_.Last();
     if (item.status == Status::Done) {
+      if (notice_) notice_(item);
       ++result_.doneCount;
       if (item.hasSender) {
         result_.lastSenderName = item.senderName;
@@ -534,7 +537,7 @@ CDecryptionJob::~CDecryptionJob() = default;
 
 DecryptionResult CDecryptionJob::Run(const DecryptionRequest& request) {
   keepStoredNames_ = request.keepStoredNames;
-  DecryptRun run(ui_, senders_, request, keepStoredNames_);
+  DecryptRun run(ui_, senders_, request, keepStoredNames_, notice_);
   return run.Execute();
 }
 

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ struct DecryptionRequest {
   bool keepStoredNames = false;  // DecryptKeepStoredNames already ticked: no save dialog
   bool overwriteAll = false;     // ButtonOverwriteAll already given
 };
+
+struct DecryptedContainer;
+// Told about each container as soon as it is done (before the job goes on to the next), so
+// that a front end can list what was done even when the run is ended halfway.
+using DecryptedNotice = std::function<void(const DecryptedContainer&)>;
 
 struct DecryptedContainer {
   enum class Status {
@@ -103,6 +109,7 @@ class CDecryptionJob {
   CDecryptionJob& operator=(const CDecryptionJob&) = delete;
 
   DecryptionResult Run(const DecryptionRequest& request);
+  void SetDecryptedNotice(DecryptedNotice notice) { notice_ = std::move(notice); }
 
   // For a front end whose save dialog carries the check box DecryptKeepStoredNames:
   // called while the dialog is open, it makes the rest of the job keep the stored names.
@@ -111,6 +118,7 @@ class CDecryptionJob {
  private:
   IUserInterface& ui_;
   ISenderDirectory* senders_;
+  DecryptedNotice notice_;
   bool keepStoredNames_ = false;
 };
 

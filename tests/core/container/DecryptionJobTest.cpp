@@ -913,5 +913,35 @@ TEST_F(DecryptionJobTest, AContainerHeldByAnotherRunIsReportedBusy) {
   EXPECT_EQ(ReadAll(out / "held.txt"), PatternBytes(1234, 40));
 }
 
+// A front end hears of each plaintext as soon as it is in place: a run ended after the first
+// container has already named it.
+TEST_F(DecryptionJobTest, EachDoneContainerIsToldBeforeTheJobGoesOn) {
+  const auto a = MakeContainer(Alice(), {Alice().publicKey}, "a.txt");
+  const auto b = MakeContainer(Alice(), {Alice().publicKey}, "b.txt");
+  const auto out = OutFolder("out");
+  DecryptionRequest request = RequestAs(Alice(), {a, b});
+  request.destinationFolder = out;
+  std::vector<std::filesystem::path> told;
+  CDecryptionJob job(ui_);
+  job.SetDecryptedNotice([&](const DecryptedContainer& item) {
+    told.push_back(item.output);
+    ui_.cancel = true;  // the user ends the run right after the first file
+  });
+  const DecryptionResult result = job.Run(request);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(told, std::vector<std::filesystem::path>{out / "a.txt"});
+  EXPECT_EQ(result.containers[1].status, Status::NotDone);
+}
+
+// A container that cannot be read is named with the system's reason.
+TEST_F(DecryptionJobTest, AnUnreadableContainerIsNamedWithItsCause) {
+  const auto folder = dir_ / "box" / "folder.zqf";
+  std::filesystem::create_directories(folder);
+  const DecryptionResult result = DecryptInto(Alice(), folder, OutFolder("out"));
+  EXPECT_EQ(result.containers[0].status, Status::Skipped);
+  EXPECT_EQ(result.containers[0].reason,
+            TrFormat(TextId::DecryptInputFailed, folder.c_str(), std::strerror(EISDIR)));
+}
+
 }  // namespace
 }  // namespace sorvane::test
