@@ -178,7 +178,7 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
   if (purpose == ReaderPurpose::Decrypt) {
     CContainerFile writable;
     if (!writable.Open(out.path, CContainerFile::Mode::ReadWrite)) {
-      ui_.Error(TrFormat(TextId::DecryptLimitNotRecordedCause, out.path.string().c_str(),
+      ui_.Error(TrFormat(TextId::DecryptLimitNotRecorded, out.path.string().c_str(),
                          std::strerror(errno)));
       return Outcome::Skipped;
     }
@@ -194,8 +194,8 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
     case RecordResult::Failed:
       break;
   }
-  ui_.Error(TrFormat(TextId::DecryptLimitNotRecordedCause, out.path.string().c_str(),
-                     std::strerror(error)));
+  ui_.Error(
+      TrFormat(TextId::DecryptLimitNotRecorded, out.path.string().c_str(), std::strerror(error)));
   return Outcome::Skipped;
 }
 

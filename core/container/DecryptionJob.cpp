@@ -84,7 +84,7 @@ class DecryptRun {
   Status WriteBody(const std::filesystem::path& container, const BodySource& source,
                    const std::filesystem::path& target, DecryptedContainer& item);
   // Records the opening in the slot once the plaintext is in place; false after a message.
-  bool RecordOpening(OpenedContainer& opened);
+  bool RecordOpening(OpenedContainer& opened, const std::filesystem::path& output);
   void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
   void OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item);
 
@@ -261,7 +261,7 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   if (body != Status::Done) return body;
 
   // Only now that a plaintext exists does the opening count (and start a limit).
-  if (!RecordOpening(opened)) return Status::Failed;
+  if (!RecordOpening(opened, target)) return Status::Failed;
   // 9. History, 10. sender.
   RecordHistory(opened, item);
   OfferSenderUpdate(opened, item);
@@ -417,7 +417,7 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
   return Status::Done;
 }
 
-bool DecryptRun::RecordOpening(OpenedContainer& opened) {
+bool DecryptRun::RecordOpening(OpenedContainer& opened, const std::filesystem::path& output) {
   int error = 0;
   switch (CContainerReader::RecordOpening(opened, error)) {
     case CContainerReader::RecordResult::Recorded:
@@ -428,8 +428,8 @@ bool DecryptRun::RecordOpening(OpenedContainer& opened) {
     case CContainerReader::RecordResult::Failed:
       break;
   }
-  ui_.Error(TrFormat(TextId::DecryptLimitNotRecordedCause, opened.path.string().c_str(),
-                     std::strerror(error)));
+  ui_.Error(TrFormat(TextId::DecryptOpeningNotRecorded, output.string().c_str(),
+                     opened.path.string().c_str(), std::strerror(error)));
   return false;
 }
 

@@ -51,6 +51,21 @@ class DecryptionJobTest : public JobsTest {
     return result.files[0].output;
   }
 
+  // The body of MakeTimedContainer: large enough for a cancel inside it.
+  static std::vector<uint8_t> TimedBody() {
+    return PatternBytes(2 * CStreamCipher::kWorkBufferSize + 1000, 62);
+  }
+  // "once.txt" from Alice for Bob, limited to an hour from the first decryption.
+  std::filesystem::path MakeTimedContainer() {
+    EncryptionRequest request = RequestFrom(Alice(), {WriteInput("src/once.txt", TimedBody())},
+                                            {MakeAuthKey(Bob(), Alice(), dir_.path())});
+    request.limitSeconds = 3600;
+    request.limitFromFirstDecryption = true;
+    request.destinationFolder = OutFolder("box");
+    EXPECT_EQ(Encrypt(request).encryptedCount, 1u);
+    return dir_ / "box" / "once.txt.zqf";
+  }
+
   // A fresh empty output folder.
   std::filesystem::path OutFolder(const std::string& name) {
     const auto folder = dir_ / name;
@@ -720,15 +735,8 @@ TEST_F(DecryptionJobTest, PlaintextsAreCreatedPrivateAndReplacedFilesKeepTheirMo
 // A limit counted from the first decryption starts only when a plaintext has been written:
 // every way an opening can end without one leaves the container as it was.
 TEST_F(DecryptionJobTest, NoPlaintextNoCountAndNoStartOfTheLimit) {
-  // Large enough for a cancel inside its body.
-  const std::vector<uint8_t> body = PatternBytes(2 * CStreamCipher::kWorkBufferSize + 1000, 62);
-  EncryptionRequest encryption = RequestFrom(Alice(), {WriteInput("src/once.txt", body)},
-                                             {MakeAuthKey(Bob(), Alice(), dir_.path())});
-  encryption.limitSeconds = 3600;
-  encryption.limitFromFirstDecryption = true;
-  encryption.destinationFolder = OutFolder("box");
-  ASSERT_EQ(Encrypt(encryption).encryptedCount, 1u);
-  const auto container = dir_ / "box" / "once.txt.zqf";
+  const auto container = MakeTimedContainer();
+  const std::vector<uint8_t> body = TimedBody();
   const std::vector<uint8_t> sealed = ReadAll(container);
   clock_.Advance(86400);
 
@@ -941,6 +949,31 @@ TEST_F(DecryptionJobTest, AnUnreadableContainerIsNamedWithItsCause) {
   EXPECT_EQ(result.containers[0].status, Status::Skipped);
   EXPECT_EQ(result.containers[0].reason,
             TrFormat(TextId::DecryptInputFailed, folder.c_str(), std::strerror(EISDIR)));
+}
+
+// The plaintext is in place but its opening cannot be written to the container (here it was
+// replaced while the body was deciphered): the user is told where the plaintext is and why the
+// count is missing, and the container counts as failed.
+TEST_F(DecryptionJobTest, AnOpeningThatCannotBeRecordedIsReportedWithThePlaintextKept) {
+  const auto container = MakeTimedContainer();
+  const auto out = OutFolder("out");
+  bool replaced = false;
+  ui_.chunkReports = 0;  // those of the encryption
+  ui_.onProgress = [&](const std::string&) {
+    if (replaced || ui_.chunkReports == 0) return;
+    replaced = true;
+    const std::vector<uint8_t> bytes = ReadAll(container);
+    std::filesystem::remove(container);
+    WriteAll(container, std::vector<uint8_t>(bytes.begin(), bytes.end() - 48));
+  };
+  const DecryptionResult result = DecryptInto(Bob(), container, out);
+  ui_.onProgress = nullptr;
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(result.containers[0].status, Status::Failed) << result.containers[0].reason;
+  EXPECT_EQ(ReadAll(out / "once.txt"), TimedBody());
+  EXPECT_EQ(result.containers[0].reason,
+            TrFormat(TextId::DecryptOpeningNotRecorded, (out / "once.txt").c_str(),
+                     container.c_str(), std::strerror(ESTALE)));
 }
 
 }  // namespace
