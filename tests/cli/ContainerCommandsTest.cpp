@@ -251,7 +251,19 @@ TEST_F(ContainerCommandsTest, LimitFromTheFirstDecryptionIsShownUntilItStarts) {
   EXPECT_EQ(Lines(run.out).at(0), "有効期限: 初回復号時から1日と00時間00分00秒後");
   EXPECT_EQ(ReadAll(container), before);  // viewing starts nothing
 
-  ASSERT_EQ(Bob({"decrypt", container.string(), "--out", Folder("out").string()}).exitCode, 0);
+  // Declining to replace a file of the same name gives no plaintext, so it starts nothing either.
+  const fs::path taken = Folder("taken");
+  WriteAll(taken / "note.txt", Bytes("mine"));
+  run = Bob({"--no", "decrypt", container.string(), "--keep-names", "--out", taken.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadAll(taken / "note.txt"), Bytes("mine"));
+  EXPECT_EQ(ReadAll(container), before);
+
+  const fs::path out = Folder("out");
+  ASSERT_EQ(Bob({"decrypt", container.string(), "--out", out.string()}).exitCode, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((out / "note.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);  // the plaintext is Bob's alone
   run = Bob({"history", container.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(IsJapaneseExpiryLine(Lines(run.out).at(0))) << run.out;
