@@ -47,8 +47,25 @@ CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& co
       return Outcome::Skipped;
     }
   }
-  if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
-  const Outcome found = FindSlot(container, own, purpose, out);
+  Outcome found = Outcome::Skipped;
+  {
+    // Layout and slot are read while no other run rewrites the history behind them (the file
+    // would change its size between the two).
+    CFileLock lock;
+    switch (lock.LockFile(container)) {
+      case CFileLock::Result::Locked:
+        break;
+      case CFileLock::Result::Busy:
+        ui_.Warn(TrFormat(TextId::DecryptContainerBusy, container.string().c_str()));
+        return Outcome::Skipped;
+      case CFileLock::Result::Failed:
+        ui_.Error(TrFormat(TextId::DecryptInputFailed, container.string().c_str(),
+                           std::strerror(lock.Error())));
+        return Outcome::Skipped;
+    }
+    if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
+    found = FindSlot(container, own, purpose, out);
+  }
   if (found != Outcome::Opened) return found;
   return CheckSlot(own, purpose, out);
 }

@@ -5,6 +5,9 @@
 // rules, and writes the slot's decryption counter and limit base time back into the file.
 // Decryption, the history view and the transfer of containers all open containers through it.
 //
+// The container's lock (CFileLock) is held while its layout and slot are read, and while the
+// opening is recorded, so that a run rewriting its history at the same time is waited for.
+//
 // Outcomes: Opened (the slot is in hand), Skipped (a message was shown; the next container may
 // be tried), Stopped (identity, clock or format failure: the whole job stops), Expired (the
 // time limit has run out: the container has been wiped and the job stops).

@@ -903,22 +903,45 @@ TEST_F(DecryptionJobTest, SimultaneousDecryptionsLoseNoHistoryEntryAndNoCount) {
     EXPECT_EQ(history.Entries()[i].code, history_operation::kDecrypted);
 }
 
-// A run that finds the container locked by another for too long says so and records nothing;
-// its plaintext, written before, stays.
+// A run that finds the container locked by another for too long says so. Held before the
+// container is opened: nothing is decrypted. Taken while the body is deciphered: the plaintext
+// stays, and the history entry is missing with a message.
 TEST_F(DecryptionJobTest, AContainerHeldByAnotherRunIsReportedBusy) {
-  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "held.txt", 0, false, true);
+  const std::vector<uint8_t> body = TimedBody();
+  EncryptionRequest request =
+      RequestFrom(Alice(), {WriteInput("src/held.txt", body)}, {Alice().publicKey});
+  request.recordHistory = true;
+  request.destinationFolder = OutFolder("box");
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  const auto container = dir_ / "box" / "held.txt.zqf";
   const std::vector<uint8_t> before = ReadAll(container);
-  CFileLock other;
-  ASSERT_EQ(other.LockFile(container), CFileLock::Result::Locked);
   const std::chrono::milliseconds wait = CFileLock::SetDefaultWait(std::chrono::milliseconds(0));
-  const auto out = OutFolder("out");
-  const DecryptionResult result = DecryptInto(Alice(), container, out, true);
+
+  for (const bool fromTheStart : {true, false}) {
+    SCOPED_TRACE(fromTheStart ? "held from the start" : "taken during the body");
+    CFileLock other;
+    if (fromTheStart) {
+      ASSERT_EQ(other.LockFile(container), CFileLock::Result::Locked);
+    }
+    ui_.chunkReports = 0;
+    ui_.onProgress = [&](const std::string&) {
+      if (!other.Held() && ui_.chunkReports > 0) other.LockFile(container);
+    };
+    const auto out = OutFolder(fromTheStart ? "start" : "body");
+    const DecryptionResult result = DecryptInto(Alice(), container, out, true);
+    ui_.onProgress = nullptr;
+    EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::DecryptContainerBusy, container.c_str()));
+    EXPECT_FALSE(result.containers[0].historyRecorded);
+    EXPECT_TRUE(ReadAll(container) == before);
+    if (fromTheStart) {
+      EXPECT_EQ(result.containers[0].status, Status::Skipped);
+      EXPECT_TRUE(FolderNames(out).empty());
+    } else {
+      EXPECT_EQ(result.containers[0].status, Status::Done);
+      EXPECT_EQ(ReadAll(out / "held.txt"), body);
+    }
+  }
   CFileLock::SetDefaultWait(wait);
-  EXPECT_EQ(result.doneCount, 1u);
-  EXPECT_FALSE(result.containers[0].historyRecorded);
-  EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::DecryptContainerBusy, container.c_str()));
-  EXPECT_TRUE(ReadAll(container) == before);
-  EXPECT_EQ(ReadAll(out / "held.txt"), PatternBytes(1234, 40));
 }
 
 // A front end hears of each plaintext as soon as it is in place: a run ended after the first
