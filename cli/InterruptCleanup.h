@@ -1,7 +1,8 @@
 #pragma once
 // When sorvane-cli is interrupted (Ctrl-C, or ended by SIGTERM or SIGHUP) in the middle of a
-// container or plaintext being written, the half-written temporary file is removed before the
-// program ends; the files the user had are never touched by it.
+// container or plaintext being written, the half-written staged file is removed before the
+// program ends when it has a name in its folder (an unnamed one goes with the process anyway);
+// the files the user had are never touched by it.
 
 namespace sorvane::cli {
 

@@ -24,6 +24,7 @@ DecryptOutcome CDecryptFiles::Run(const DecryptOrder& order) {
 
   CKeyStoreSenderDirectory senders(session_.Keys());
   CDecryptionJob job(ui_, order.offerSenderUpdates ? &senders : nullptr);
+  job.SetDecryptedNotice(order.onDecrypted);
   const DecryptionResult result = job.Run(request);
 
   outcome.allDone = !result.stopped;

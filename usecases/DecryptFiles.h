@@ -22,6 +22,7 @@ struct DecryptOrder {
   bool directMode = false;                  // opened directly: the history records the decryption
   bool keepStoredNames = false;    // no save question: the names stored at encryption are used
   bool offerSenderUpdates = true;  // ask whether to update a correspondent's entry
+  DecryptedNotice onDecrypted;     // told about each container as soon as it is done
 };
 
 struct DecryptOutcome {

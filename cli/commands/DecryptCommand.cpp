@@ -97,6 +97,18 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   // terminal and without --yes/--no the decryption goes on without the question.
   order.offerSenderUpdates = ui.InputIsTerminal() || ui.Answers() != AnswerMode::Ask;
 
+  // Each plaintext is listed as soon as it is in place, so that a run ended halfway (Ctrl-C)
+  // has already named every file it completed.
+  order.onDecrypted = [&context](const DecryptedContainer& item) {
+    context.Out() << item.output.string() << '\n';
+    if (item.hasSender) {
+      context.Out() << TrFormat(TextId::CliDecryptSender, item.senderName.c_str(),
+                                item.senderMail.c_str())
+                    << '\n';
+    }
+    context.Out().flush();
+  };
+
   SaveDialogOnTerminal dialogs(ui);
   usecases::CDecryptFiles decryption(dialogs, session);
   const usecases::DecryptOutcome outcome = decryption.Run(order);
@@ -104,16 +116,6 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     ui.Error(Tr(TextId::CliNoOwnKeyPair));
     return kExitFailure;
   }
-  for (const DecryptedContainer& item : outcome.containers) {
-    if (item.status != DecryptedContainer::Status::Done) continue;
-    context.Out() << item.output.string() << '\n';
-    if (item.hasSender) {
-      context.Out() << TrFormat(TextId::CliDecryptSender, item.senderName.c_str(),
-                                item.senderMail.c_str())
-                    << '\n';
-    }
-  }
-  context.Out().flush();
   return outcome.allDone ? kExitSuccess : kExitFailure;
 }
 

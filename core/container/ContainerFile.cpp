@@ -18,8 +18,12 @@ bool CContainerFile::Open(const std::filesystem::path& path, Mode mode) {
   const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    // errno tells the caller why: a folder, or something else that is no file.
+    const int error = !statted ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     ::close(fd);
+    errno = error;
     return false;
   }
   const int flags = ::fcntl(fd, F_GETFL);

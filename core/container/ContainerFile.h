@@ -19,7 +19,8 @@ class CContainerFile {
   CContainerFile(const CContainerFile&) = delete;
   CContainerFile& operator=(const CContainerFile&) = delete;
 
-  // Opens an existing regular file; false when it cannot be opened or is not a regular file.
+  // Opens an existing regular file; false (errno telling why) when it cannot be opened or is not
+  // a regular file.
   bool Open(const std::filesystem::path& path, Mode mode);
   void Close();
   bool IsOpen() const { return stream_ != nullptr; }

@@ -1,5 +1,7 @@
 #include "core/container/ContainerReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
@@ -10,6 +12,7 @@
 #include "core/files/WipeReport.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "texts/Catalogue.h"
 
 namespace sorvane {
@@ -35,8 +38,34 @@ CContainerReader::Outcome CContainerReader::Open(const std::filesystem::path& co
                                                  OpenedContainer& out) {
   out = OpenedContainer{};
   out.path = container;
-  if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
-  const Outcome found = FindSlot(container, own, purpose, out);
+  {
+    CContainerFile probe;
+    if (!probe.Open(container, CContainerFile::Mode::Read)) {
+      const int error = errno != 0 ? errno : EIO;
+      ui_.Error(
+          TrFormat(TextId::DecryptInputFailed, container.string().c_str(), std::strerror(error)));
+      return Outcome::Skipped;
+    }
+  }
+  Outcome found = Outcome::Skipped;
+  {
+    // Layout and slot are read while no other run rewrites the history behind them (the file
+    // would change its size between the two).
+    CFileLock lock;
+    switch (lock.LockFile(container)) {
+      case CFileLock::Result::Locked:
+        break;
+      case CFileLock::Result::Busy:
+        ui_.Warn(TrFormat(TextId::DecryptContainerBusy, container.string().c_str()));
+        return Outcome::Skipped;
+      case CFileLock::Result::Failed:
+        ui_.Error(TrFormat(TextId::DecryptInputFailed, container.string().c_str(),
+                           std::strerror(lock.Error())));
+        return Outcome::Skipped;
+    }
+    if (!CheckContainerForReading(container, ui_, out.layout)) return Outcome::Skipped;
+    found = FindSlot(container, own, purpose, out);
+  }
   if (found != Outcome::Opened) return found;
   return CheckSlot(own, purpose, out);
 }
@@ -161,20 +190,74 @@ CContainerReader::Outcome CContainerReader::CheckSlot(const OwnKeys& own, Reader
 
   // f. Count this opening and record it in the file when a limit depends on it.
   slot.SetCounter(slot.Counter() + 1);
-  if (limit != 0 && purpose != ReaderPurpose::HistoryView && !WriteBack(out)) {
-    ui_.Error(TrFormat(TextId::DecryptLimitNotRecorded, out.path.string().c_str()));
-    return Outcome::Skipped;
+  if (limit == 0 || purpose == ReaderPurpose::HistoryView) return Outcome::Opened;
+  out.openingToRecord = true;
+  if (purpose == ReaderPurpose::Decrypt) {
+    CContainerFile writable;
+    if (!writable.Open(out.path, CContainerFile::Mode::ReadWrite)) {
+      ui_.Error(TrFormat(TextId::DecryptLimitNotRecorded, out.path.string().c_str(),
+                         std::strerror(errno)));
+      return Outcome::Skipped;
+    }
+    return Outcome::Opened;
   }
-  return Outcome::Opened;
+  int error = 0;
+  switch (RecordOpening(out, error)) {
+    case RecordResult::Recorded:
+      return Outcome::Opened;
+    case RecordResult::Busy:
+      ui_.Warn(TrFormat(TextId::DecryptContainerBusy, out.path.string().c_str()));
+      return Outcome::Skipped;
+    case RecordResult::Failed:
+      break;
+  }
+  ui_.Error(
+      TrFormat(TextId::DecryptLimitNotRecorded, out.path.string().c_str(), std::strerror(error)));
+  return Outcome::Skipped;
 }
 
-bool CContainerReader::WriteBack(const OpenedContainer& opened) {
-  SlotRecord stored = opened.plainSlot;
-  SecureBuffer sessionKey(opened.SessionKey(), SlotRecord::kSessionKeySize);
-  stored.CipherTail(sessionKey.data());
+CContainerReader::RecordResult CContainerReader::RecordOpening(OpenedContainer& opened,
+                                                               int& error) {
+  error = 0;
+  if (!opened.openingToRecord) return RecordResult::Recorded;
+  CFileLock lock;
+  switch (lock.LockFile(opened.path)) {
+    case CFileLock::Result::Locked:
+      break;
+    case CFileLock::Result::Busy:
+      return RecordResult::Busy;
+    case CFileLock::Result::Failed:
+      error = lock.Error();
+      return RecordResult::Failed;
+  }
+  const auto failed = [&error](int code) {
+    error = code != 0 ? code : EIO;
+    return RecordResult::Failed;
+  };
   CContainerFile file;
-  if (!file.Open(opened.path, CContainerFile::Mode::ReadWrite)) return false;
-  return WriteBackSlotLimits(file, opened.layout, opened.slotIndex, stored, opened.firstDecryption);
+  if (!file.Open(opened.path, CContainerFile::Mode::ReadWrite)) return failed(errno);
+  // Another run may have grown the history since the container was opened: the slot is found
+  // through the layout as it is now.
+  ContainerLayout layout;
+  if (ReadContainerLayout(file, layout) != ContainerCheck::Ok) return failed(ESTALE);
+  const std::optional<SlotRecord> stored = ReadSlot(file, layout, opened.slotIndex);
+  if (!stored) return failed(ESTALE);
+  SlotRecord now = *stored;
+  SecureBuffer sessionKey(opened.SessionKey(), SlotRecord::kSessionKeySize);
+  now.CipherTail(sessionKey.data());
+  const SlotRecord& mine = opened.plainSlot;
+  if (std::memcmp(now.data(), mine.data(), SlotRecord::kSessionKeyOffset) != 0 ||
+      !(now.CreationTime() == mine.CreationTime()) || now.LimitSeconds() != mine.LimitSeconds())
+    return failed(ESTALE);  // not the slot that was opened
+  // The limit starts with the first opening recorded, whichever run that was.
+  const bool startsLimit = opened.firstDecryption && now.LimitBaseTime() == now.CreationTime();
+  if (startsLimit) now.SetLimitBaseTime(mine.LimitBaseTime());
+  now.SetCounter(now.Counter() + 1);
+  now.CipherTail(sessionKey.data());
+  errno = 0;
+  if (!WriteBackSlotLimits(file, layout, opened.slotIndex, now, startsLimit)) return failed(errno);
+  opened.openingToRecord = false;
+  return RecordResult::Recorded;
 }
 
 }  // namespace sorvane

@@ -1,7 +1,10 @@
 #include "core/container/DecryptionJob.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <set>
 
 #include "core/common/SecureBuffer.h"
 #include "core/common/UserInterface.h"
@@ -19,6 +22,8 @@
 #include "core/container/SenderIdentityBlock.h"
 #include "core/container/SessionKey.h"
 #include "core/crypto/StreamCipher.h"
+#include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
 #include "texts/Catalogue.h"
@@ -46,19 +51,24 @@ struct BodySource {
   uint64_t bodyLength = 0;
   uint64_t fileSize = 0;
   bool hasSenderBlock = false;
+  // Read by the full reader: the container may have grown since (another run's history entry),
+  // so its layout is read again and must still describe the same body and slots.
+  std::optional<ContainerLayout> layout;
 };
 
 class DecryptRun {
  public:
   DecryptRun(IUserInterface& ui, ISenderDirectory* senders, const DecryptionRequest& request,
-             bool& keepStoredNames)
-      : trail_(ui),
+             bool& keepStoredNames, const DecryptedNotice& notice)
+      : notice_(notice),
+        trail_(ui),
         ui_(trail_),
         senders_(senders),
         request_(request),
         keepStoredNames_(keepStoredNames),
         overwrite_(trail_, TextId::DecryptOverwriteQuestion, request.containers.size() > 1),
-        progress_(trail_) {
+        progress_(trail_),
+        startedAt_(CurrentClock().Now()) {
     overwrite_.SetOverwriteAll(request.overwriteAll);
   }
 
@@ -73,9 +83,12 @@ class DecryptRun {
   // Step 8: deciphers the body into target.
   Status WriteBody(const std::filesystem::path& container, const BodySource& source,
                    const std::filesystem::path& target, DecryptedContainer& item);
+  // Records the opening in the slot once the plaintext is in place; false after a message.
+  bool RecordOpening(OpenedContainer& opened, const std::filesystem::path& output);
   void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
   void OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item);
 
+  const DecryptedNotice& notice_;
   CMessageTrail trail_;  // every report goes through it: a container's reason is the last one shown
   IUserInterface& ui_;
   ISenderDirectory* senders_;
@@ -84,6 +97,8 @@ class DecryptRun {
   COverwriteQuestion overwrite_;
   CJobProgress progress_;
   bool readOnlyNoticeSilenced_ = false;
+  const std::time_t startedAt_;
+  std::set<std::filesystem::path> cleanedFolders_;  // leftovers of killed runs already removed
   OwnKeys own_;
   CStreamCipher cipher_;
   DecryptionResult result_;
@@ -113,6 +128,7 @@ DecryptionResult DecryptRun::Execute() {
     if (item.status != Status::Done && item.status != Status::NotDone && item.reason.empty())
       item.reason = trail_.Last();
     if (item.status == Status::Done) {
+      if (notice_) notice_(item);
       ++result_.doneCount;
       if (item.hasSender) {
         result_.lastSenderName = item.senderName;
@@ -240,9 +256,12 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   source.bodyLength = opened.layout.bodyLength;
   source.fileSize = opened.layout.fileSize;
   source.hasSenderBlock = opened.layout.hasSenderIdentity;
+  source.layout = opened.layout;
   const Status body = WriteBody(container, source, target, item);
   if (body != Status::Done) return body;
 
+  // Only now that a plaintext exists does the opening count (and start a limit).
+  if (!RecordOpening(opened, target)) return Status::Failed;
   // 9. History, 10. sender.
   RecordHistory(opened, item);
   OfferSenderUpdate(opened, item);
@@ -279,7 +298,8 @@ Status DecryptRun::ChooseOutput(DecryptedContainer& item,
   }
   if (std::filesystem::exists(target, ec)) {
     if (!std::filesystem::is_regular_file(target, ec)) {
-      ui_.Error(Tr(TextId::OutputFileOpenFailed));
+      ui_.Error(
+          TrFormat(TextId::DecryptOutputFailed, target.string().c_str(), std::strerror(EISDIR)));
       return Status::Skipped;
     }
     if (IsReadOnly(target)) {
@@ -302,48 +322,84 @@ Status DecryptRun::ChooseOutput(DecryptedContainer& item,
 
 Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodySource& source,
                              const std::filesystem::path& target, DecryptedContainer& item) {
+  const auto inputFailed = [&](int error) {
+    ui_.Error(TrFormat(TextId::DecryptInputFailed, container.string().c_str(),
+                       std::strerror(error != 0 ? error : EIO)));
+  };
+  const auto outputFailed = [&](int error) {
+    ui_.Error(TrFormat(TextId::DecryptOutputFailed, target.string().c_str(),
+                       std::strerror(error != 0 ? error : EIO)));
+  };
   CContainerFile in;
   if (!in.Open(container, CContainerFile::Mode::Read)) {
-    ui_.Error(Tr(TextId::InputFileOpenFailed));
+    inputFailed(errno);
     return Status::Skipped;
   }
-  // The layout was worked out for this size; a container that changed since is not trusted.
+  // The layout was worked out for this container; one that changed since is not trusted. Only
+  // its history may have grown (another run recording its decryption).
   const uint64_t senderBytes = source.hasSenderBlock ? SenderIdentity::kSize : 0;
-  if (in.Size() != source.fileSize || source.bodyLength + senderBytes > source.fileSize) {
+  bool unchanged = in.Size() == source.fileSize;
+  if (!unchanged && source.layout) {
+    ContainerLayout now;
+    unchanged = ReadContainerLayout(in, now) == ContainerCheck::Ok &&
+                now.bodyLength == source.layout->bodyLength &&
+                now.slotCount == source.layout->slotCount &&
+                now.formatFlags == source.layout->formatFlags &&
+                now.areaOffset == source.layout->areaOffset;
+  }
+  if (!unchanged || source.bodyLength + senderBytes > source.fileSize) {
     ui_.Error(Tr(TextId::ContainerDamaged));
     return Status::Skipped;
   }
+  // Staged files that a killed run left in this folder go first (our own names only).
+  const std::filesystem::path folder = target.parent_path();
+  if (cleanedFolders_.insert(folder).second) CPendingOutput::RemoveLeftovers(folder, startedAt_);
+  // A new plaintext is for the user alone; one that replaces a file keeps that file's mode.
   CPendingOutput out;
-  if (!out.Create(target)) {
-    ui_.Error(Tr(TextId::OutputFileOpenFailed));
+  if (!out.Create(target, FileAccess::KeepExisting)) {
+    outputFailed(out.Error());
     return Status::Skipped;
   }
   SetSessionKey(cipher_, source.sessionKey.data());
   if (std::fseek(in.Stream(), 0, SEEK_SET) != 0) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    inputFailed(errno);
     return Status::Failed;
   }
   uint64_t done = 0;
   bool cancelled = false;
+  int error = 0;
   {
     const CBodyChunks chunks(cipher_, progress_, source.bodyLength, out);
+    errno = 0;
     done = cipher_.CryptStreamLength(in.Stream(), source.bodyLength, out.Stream());
+    error = errno;
     cancelled = chunks.Cancelled();
   }
   if (cancelled) {
     out.Discard();  // no part of the plaintext stays; an older file of that name is untouched
     return Status::NotDone;
   }
-  if (done != source.bodyLength || std::ferror(in.Stream()) != 0 ||
-      std::ferror(out.Stream()) != 0) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+  if (std::ferror(out.Stream()) != 0) {
+    outputFailed(error);
+    return Status::Failed;
+  }
+  if (std::ferror(in.Stream()) != 0) {
+    inputFailed(error);
+    return Status::Failed;
+  }
+  if (done != source.bodyLength) {
+    ui_.Error(Tr(TextId::ContainerDamaged));
     return Status::Failed;
   }
   if (source.hasSenderBlock) {
     // The same cipher instance goes on directly after the body.
     uint8_t block[SenderIdentity::kSize];
+    errno = 0;
     if (std::fread(block, 1, sizeof block, in.Stream()) != sizeof block) {
-      ui_.Error(Tr(TextId::FileExceptionOccurred));
+      if (std::ferror(in.Stream()) != 0)
+        inputFailed(errno);
+      else
+        ui_.Error(Tr(TextId::ContainerDamaged));
       return Status::Failed;
     }
     SenderIdentity::Cipher(cipher_, block);
@@ -354,20 +410,56 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     item.senderMail = sender.mail;
   }
   if (!out.Commit()) {
-    ui_.Error(Tr(TextId::FileExceptionOccurred));
+    outputFailed(out.Error());
     return Status::Failed;
   }
   item.output = target;
   return Status::Done;
 }
 
+bool DecryptRun::RecordOpening(OpenedContainer& opened, const std::filesystem::path& output) {
+  int error = 0;
+  switch (CContainerReader::RecordOpening(opened, error)) {
+    case CContainerReader::RecordResult::Recorded:
+      return true;
+    case CContainerReader::RecordResult::Busy:
+      ui_.Error(TrFormat(TextId::DecryptContainerBusy, opened.path.string().c_str()));
+      return false;
+    case CContainerReader::RecordResult::Failed:
+      break;
+  }
+  ui_.Error(TrFormat(TextId::DecryptOpeningNotRecorded, output.string().c_str(),
+                     opened.path.string().c_str(), std::strerror(error)));
+  return false;
+}
+
 void DecryptRun::RecordHistory(const OpenedContainer& opened, DecryptedContainer& item) {
   if (!opened.layout.HasHistory() || !request_.directMode) return;
+  // Load, add and save under the container's lock, from the trailer as it is now: another run
+  // may have added its entry since this one opened the container.
+  CFileLock lock;
+  switch (lock.LockFile(opened.path)) {
+    case CFileLock::Result::Locked:
+      break;
+    case CFileLock::Result::Busy:
+      ui_.Warn(TrFormat(TextId::DecryptContainerBusy, opened.path.string().c_str()));
+      return;
+    case CFileLock::Result::Failed:
+      ui_.Warn(TrFormat(TextId::DecryptHistoryNotRecorded, opened.path.string().c_str(),
+                        std::strerror(lock.Error())));
+      return;
+  }
+  ContainerLayout now;
+  if (ReadContainerLayout(opened.path, now) != ContainerCheck::Ok) return;
   CArchiveHistoryMan history;
-  history.SetKey(opened.SessionKey(), opened.layout.trailer);
+  history.SetKey(opened.SessionKey(), now.trailer);
   if (history.Load(opened.path) != CArchiveHistoryMan::kLoadOk) return;
   history.AddEntry(static_cast<int32_t>(opened.slotIndex), history_operation::kDecrypted);
+  errno = 0;
   item.historyRecorded = history.Save() == CArchiveHistoryMan::kSaveOk;
+  if (!item.historyRecorded)
+    ui_.Warn(TrFormat(TextId::DecryptHistoryNotRecorded, opened.path.string().c_str(),
+                      std::strerror(errno != 0 ? errno : EIO)));
 }
 
 void DecryptRun::OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item) {
@@ -445,7 +537,7 @@ CDecryptionJob::~CDecryptionJob() = default;
 
 DecryptionResult CDecryptionJob::Run(const DecryptionRequest& request) {
   keepStoredNames_ = request.keepStoredNames;
-  DecryptRun run(ui_, senders_, request, keepStoredNames_);
+  DecryptRun run(ui_, senders_, request, keepStoredNames_, notice_);
   return run.Execute();
 }
 

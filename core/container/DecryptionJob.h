@@ -17,11 +17,17 @@
 // body has been deciphered: a failure leaves no half plaintext and never destroys an existing
 // file. Memory does not grow with the file: the body streams through the cipher's buffer. A
 // cancel request of the interface ends the job between containers or, inside one, after the
-// chunk being deciphered; the plaintext staged for it is then removed. (A container with a
-// limit has had its counter written back by then, as for any body that fails.)
+// chunk being deciphered; the plaintext staged for it is then removed. A new plaintext is
+// readable by the user alone; one that replaces a file keeps that file's permissions.
+//
+// A container with a limit counts an opening (and starts a limit counted from the first
+// decryption) only once its plaintext is in place: declining the output, a failure or a cancel
+// leave its counter and start as they were. The counter and the history are rewritten under
+// the container's lock, so that runs at the same time lose none of each other's entries.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,11 +47,17 @@ struct DecryptionRequest {
   bool overwriteAll = false;     // ButtonOverwriteAll already given
 };
 
+struct DecryptedContainer;
+// Told about each container as soon as it is done (before the job goes on to the next), so
+// that a front end can list what was done even when the run is ended halfway.
+using DecryptedNotice = std::function<void(const DecryptedContainer&)>;
+
 struct DecryptedContainer {
   enum class Status {
     Done,
     Skipped,  // refused with a message, cancelled in the save dialog, or not overwritten
-    Failed,   // could not be written (nothing left behind)
+    Failed,   // could not be written (nothing left behind), or the plaintext was written but the
+              // opening could not be recorded in the container's slot
     Stopped,  // a failure that ends the job (impersonation, clock, format, expiry, ButtonAbort)
     NotDone,  // the job ended before this container was done
   };
@@ -97,6 +109,7 @@ class CDecryptionJob {
   CDecryptionJob& operator=(const CDecryptionJob&) = delete;
 
   DecryptionResult Run(const DecryptionRequest& request);
+  void SetDecryptedNotice(DecryptedNotice notice) { notice_ = std::move(notice); }
 
   // For a front end whose save dialog carries the check box DecryptKeepStoredNames:
   // called while the dialog is open, it makes the rest of the job keep the stored names.
@@ -105,6 +118,7 @@ class CDecryptionJob {
  private:
   IUserInterface& ui_;
   ISenderDirectory* senders_;
+  DecryptedNotice notice_;
   bool keepStoredNames_ = false;
 };
 

@@ -109,6 +109,14 @@ ISenderDirectory::Match CKeyStoreSenderDirectory::MatchSender(const ContainerSen
 }
 
 bool CKeyStoreSenderDirectory::RefreshEntry(const ContainerSender& sender, const Known& known) {
+  // Load, change and save under the lists' lock, so that no change another run saves
+  // meanwhile is lost.
+  const CKeyManager::ListLock lock(keys_);
+  if (lock.Busy()) {
+    keys_.UserInterface().Error(
+        TrFormat(TextId::RecipientListBusy, lock.Folder().string().c_str()));
+    return false;
+  }
   const fs::path listFile = known.folder / TableFileFor(known.authKey);
   std::vector<UserData> table;
   if (CKeyManager::LoadListFile(listFile, table) != CKeyManager::kListLoaded) {
@@ -127,7 +135,8 @@ bool CKeyStoreSenderDirectory::RefreshEntry(const ContainerSender& sender, const
   }
   if (!changed) return true;  // the entry went away meanwhile
   if (!CKeyManager::SaveListFile(listFile, table)) {
-    keys_.UserInterface().Error(Tr(TextId::FileExceptionOccurred));
+    keys_.UserInterface().Error(
+        TrFormat(TextId::RecipientListNotSaved, known.folder.string().c_str()));
     return false;
   }
   // The key store's own copy of the open folder's tables follows the file.

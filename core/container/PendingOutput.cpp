@@ -1,6 +1,8 @@
 #include "core/container/PendingOutput.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,17 +11,22 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
 
 namespace sorvane {
 
 namespace {
 
+constexpr char kShortPrefix[] = ".sv-";
+constexpr size_t kSuffixDigits = 12;
+// The name the staged files of earlier versions had: "." + target name + this + 12 hex digits.
+constexpr char kLongInfix[] = ".sorvane-";
+
 std::string RandomSuffix() {
   static const char kDigits[] = "0123456789abcdef";
-  uint8_t bytes[6];
+  uint8_t bytes[kSuffixDigits / 2];
   CurrentRandom().Fill(bytes, sizeof bytes);
   std::string text;
   for (uint8_t b : bytes) {
@@ -29,11 +36,33 @@ std::string RandomSuffix() {
   return text;
 }
 
+bool IsHexSuffix(const std::string& text) {
+  if (text.size() != kSuffixDigits) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Names this class gives staged files, now (".sv-" + 12 hex digits) and in earlier versions.
+bool IsStagedName(const std::string& name) {
+  const size_t prefix = sizeof kShortPrefix - 1;
+  if (name.size() == prefix + kSuffixDigits && name.compare(0, prefix, kShortPrefix) == 0)
+    return IsHexSuffix(name.substr(prefix));
+  const size_t infix = sizeof kLongInfix - 1;
+  if (name.size() < 2 + infix + kSuffixDigits || name[0] != '.') return false;
+  const size_t at = name.size() - kSuffixDigits - infix;
+  return name.compare(at, infix, kLongInfix) == 0 && IsHexSuffix(name.substr(at + infix));
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 // The temporary files of the process, for RemoveAllTemporaryFiles. A signal handler reads the
@@ -46,6 +75,8 @@ struct TemporarySlot {
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "the list is read in signal handlers");
 TemporarySlot g_temporaries[16];
+
+std::atomic<bool> g_useUnnamed{true};
 
 int RegisterTemporary(const std::filesystem::path& file) {
   const std::string& text = file.native();
@@ -67,6 +98,25 @@ void UnregisterTemporary(int index) {
   g_temporaries[index].claimed.store(false, std::memory_order_release);
 }
 
+// The mode bits the committed file gets; -1 keeps those it was created with.
+int FinalMode(FileAccess access, const std::filesystem::path& target) {
+  switch (access) {
+    case FileAccess::Private:
+      return S_IRUSR | S_IWUSR;
+    case FileAccess::PrivateReadOnly:
+      return S_IRUSR;
+    case FileAccess::KeepExisting: {
+      struct stat st {};
+      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return static_cast<int>(st.st_mode & 07777);
+      return S_IRUSR | S_IWUSR;
+    }
+    case FileAccess::Shared:
+      return -1;
+  }
+  return S_IRUSR | S_IWUSR;
+}
+
 }  // namespace
 
 void CPendingOutput::RemoveAllTemporaryFiles() {
@@ -75,34 +125,116 @@ void CPendingOutput::RemoveAllTemporaryFiles() {
   }
 }
 
+int CPendingOutput::RemoveLeftovers(const std::filesystem::path& folder, std::time_t startedAt) {
+  const int dirFd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsStagedName(name)) continue;
+    FileDescriptor fd(
+        ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) continue;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_mtime >= startedAt)
+      continue;
+    // A run still writing the file holds its lock.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat now {};
+    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+        now.st_dev != st.st_dev)
+      continue;
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+bool CPendingOutput::UseUnnamedFiles(bool use) { return g_useUnnamed.exchange(use); }
+
 CPendingOutput::~CPendingOutput() { Discard(); }
 
-bool CPendingOutput::Create(const std::filesystem::path& target) {
+bool CPendingOutput::Fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  return false;
+}
+
+bool CPendingOutput::Create(const std::filesystem::path& target, FileAccess access) {
   Discard();
-  failed_ = false;
+  error_ = 0;
   target_ = target;
-  const std::filesystem::path folder = target.parent_path();
-  const std::string name = target.filename().string();
+  access_ = access;
+  if (!target.has_filename()) return Fail(EISDIR);
+  // Only the owner may read the staged file; the final mode is given at commit. A file that will
+  // be shared gets the usual mode of the folder from the kernel (the umask applies).
+  const unsigned mode = access == FileAccess::Shared ? 0666u : (S_IRUSR | S_IWUSR);
+  const std::filesystem::path folder = FolderOf(target);
+  if (g_useUnnamed.load() && CreateUnnamed(folder, mode)) return true;
+  if (error_ != 0) return false;
+  return CreateNamed(folder, mode);
+}
+
+bool CPendingOutput::CreateUnnamed(const std::filesystem::path& folder, unsigned mode) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    const int code = errno;
+    // The file system (or the kernel) cannot make unnamed files: a named one will do.
+    if (code == EOPNOTSUPP || code == EISDIR || code == EINVAL) return false;
+    return Fail(code);
+  }
+  // The file is reopened and linked through /proc; without it an unnamed file is of no use.
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::access(proc.c_str(), F_OK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  anchor_ = ::dup(fd);
+  stream_ = anchor_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (stream_ == nullptr) {
+    const int code = errno;
+    ::close(fd);
+    Forget();
+    return Fail(code);
+  }
+  temporary_ = "/proc/self/fd/" + std::to_string(anchor_);
+  unnamed_ = true;
+  writebackFrom_ = 0;
+  return true;
+}
+
+bool CPendingOutput::CreateNamed(const std::filesystem::path& folder, unsigned mode) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::filesystem::path candidate = folder / ("." + name + ".sorvane-" + RandomSuffix());
-    const int fd =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const std::filesystem::path candidate = folder / (kShortPrefix + RandomSuffix());
+    const int fd = ::open(candidate.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      return Fail(errno);
     }
-    stream_ = ::fdopen(fd, "wb");
-    if (stream_ == nullptr) {
-      ::close(fd);
-      ::unlink(candidate.c_str());
-      return false;
-    }
+    // The lock tells RemoveLeftovers of other runs that this file is still being written.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     temporary_ = candidate;
     registration_ = RegisterTemporary(temporary_);
+    anchor_ = ::dup(fd);
+    stream_ = anchor_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (stream_ == nullptr) {
+      const int code = errno;
+      ::close(fd);
+      Discard();
+      return Fail(code);
+    }
+    unnamed_ = false;
     writebackFrom_ = 0;
     return true;
   }
-  return false;
+  return Fail(EEXIST);
 }
 
 void CPendingOutput::StartWriteback() {
@@ -116,25 +248,44 @@ void CPendingOutput::StartWriteback() {
 }
 
 bool CPendingOutput::CloseStream() {
-  if (stream_ == nullptr) return !failed_ && !temporary_.empty();
+  if (stream_ == nullptr) return error_ == 0 && anchor_ >= 0;
   bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  ok = ::fsync(::fileno(stream_)) == 0 && ok;
-  ok = std::fclose(stream_) == 0 && ok;
+  if (!ok) Fail(errno);
+  if (::fsync(::fileno(stream_)) != 0) ok = Fail(errno);
+  if (std::fclose(stream_) != 0) ok = Fail(errno);
   stream_ = nullptr;
-  if (!ok) failed_ = true;
-  return ok;
+  return ok && error_ == 0;
 }
 
 bool CPendingOutput::Commit() {
-  if (temporary_.empty()) return false;
+  if (anchor_ < 0) return Fail(EBADF);
   bool ok = CloseStream();
-  if (ok) {
-    // The history writer may have reopened the file; make sure its data is on the disk too.
-    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
+  // A writer may have reopened the file by path since; its data must be on the disk too.
+  if (ok && ::fsync(anchor_) != 0) ok = Fail(errno);
+  const int mode = FinalMode(access_, target_);
+  if (ok && mode >= 0 && ::fchmod(anchor_, static_cast<mode_t>(mode)) != 0) ok = Fail(errno);
+  const std::filesystem::path folder = FolderOf(target_);
+  if (ok && unnamed_) {
+    // A link cannot replace a file: the staged file gets a short name first, renamed below.
+    ok = false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const std::filesystem::path candidate = folder / (kShortPrefix + RandomSuffix());
+      if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        temporary_ = candidate;
+        unnamed_ = false;
+        registration_ = RegisterTemporary(temporary_);
+        ok = true;
+        break;
+      }
+      if (errno != EEXIST) {
+        Fail(errno);
+        break;
+      }
+    }
+    if (!ok) Fail(EEXIST);
   }
-  if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
   if (!ok) {
     Discard();
     return false;
@@ -142,8 +293,15 @@ bool CPendingOutput::Commit() {
   UnregisterTemporary(registration_);
   registration_ = -1;
   temporary_.clear();
-  SyncFolder(target_.parent_path());
+  Forget();
+  SyncFolder(folder);
   return true;
+}
+
+void CPendingOutput::Forget() {
+  if (anchor_ >= 0) ::close(anchor_);
+  anchor_ = -1;
+  unnamed_ = false;
 }
 
 void CPendingOutput::Discard() {
@@ -151,12 +309,11 @@ void CPendingOutput::Discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
+  if (!temporary_.empty() && !unnamed_) ::unlink(temporary_.c_str());
+  temporary_.clear();
   UnregisterTemporary(registration_);
   registration_ = -1;
+  Forget();  // an unnamed file goes with its last descriptor
 }
 
 }  // namespace sorvane

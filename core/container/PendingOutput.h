@@ -1,13 +1,21 @@
 #pragma once
-// CPendingOutput: a file that the jobs write beside its final place and move there only when
-// it is complete. Until Commit the final path is untouched: a failure, a refusal halfway or a
-// crash leaves neither a half-written container or plaintext nor a lost older file of that
-// name. The temporary file is hidden (its name starts with ".") and is removed by Discard or
-// by the destructor when it was not committed.
+// CPendingOutput: a file that the jobs write in its final folder and put in place only when it
+// is complete. Until Commit the final path is untouched: a failure, a refusal halfway or a crash
+// leaves neither a half-written container or plaintext nor a lost older file of that name.
+//
+// Where the file system allows it the staged file has no name at all (O_TMPFILE): a run that is
+// killed leaves nothing behind, and the length of the final name does not matter. Elsewhere it
+// gets a short hidden name (".sv-" and 12 hex digits) and is locked (flock) while it is written;
+// RemoveLeftovers removes such files that a killed run left. Commit pushes the data to the disk,
+// gives the file its final permissions, links it under a short hidden name and renames that over
+// the target, so the target is replaced in one step.
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+
+#include "platform/StagedFile.h"
 
 namespace sorvane {
 
@@ -18,38 +26,60 @@ class CPendingOutput {
   CPendingOutput(const CPendingOutput&) = delete;
   CPendingOutput& operator=(const CPendingOutput&) = delete;
 
-  // Creates a new, empty temporary file in target's folder, with the permissions a new file
-  // gets there (0666 less the umask), and opens it for writing. False when it cannot.
-  bool Create(const std::filesystem::path& target);
+  // Creates a new, empty staged file for target and opens it for writing. access: the
+  // permissions the file gets when it is committed (Shared: 0666 less the umask; Private: 0600;
+  // KeepExisting: those of the file it replaces, 0600 for a new one); until then only the owner
+  // may read it. False (Error() set) when it cannot.
+  bool Create(const std::filesystem::path& target, FileAccess access = FileAccess::Shared);
 
   std::FILE* Stream() { return stream_; }
+  // A path through which the staged file can be opened again while it is pending (for writers
+  // that append to it by path). Not a name in the target's folder when the file has none.
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   const std::filesystem::path& Target() const { return target_; }
+  // Whether the staged file has no name in the folder.
+  bool Unnamed() const { return unnamed_; }
+  // The errno value of the first failure (0 when there was none).
+  int Error() const { return error_; }
 
   // Asks the system to start writing what the stream has written so far to the disk, without
   // waiting for it, so that the flush before the rename has little left to do.
   void StartWriteback();
-  // Flushes the stream, pushes the data to the disk and closes the stream; the temporary file
-  // stays for further work by path. False when a write failed at any time.
+  // Flushes the stream, pushes the data to the disk and closes the stream; the staged file
+  // stays for further work by TemporaryPath. False when a write failed at any time.
   bool CloseStream();
-  // CloseStream, then moves the temporary file over the target (replacing it). False (and the
-  // temporary file removed) on failure.
+  // CloseStream, then puts the staged file in place of the target (replacing it). False (and
+  // the staged file removed) on failure.
   bool Commit();
-  // Closes and removes the temporary file.
+  // Closes and removes the staged file.
   void Discard();
 
-  // Removes the temporary file of every pending output of the process. Safe to call from a
+  // Removes the staged files of every pending output of the process. Safe to call from a
   // signal handler, so that a program being ended (Ctrl-C) leaves no half-written file behind.
   static void RemoveAllTemporaryFiles();
+  // Removes from folder the staged files that runs killed before they could clean up left
+  // behind: only files of the names this class gives, owned by the user, last changed before
+  // startedAt and not locked by a run still writing them. Returns how many were removed.
+  static int RemoveLeftovers(const std::filesystem::path& folder, std::time_t startedAt);
+  // Whether unnamed staged files are tried at all (on by default); off, every staged file gets
+  // a short hidden name, as on a file system without O_TMPFILE. Returns the previous setting.
+  static bool UseUnnamedFiles(bool use);
 
  private:
+  bool CreateUnnamed(const std::filesystem::path& folder, unsigned mode);
+  bool CreateNamed(const std::filesystem::path& folder, unsigned mode);
+  bool Fail(int error);
+  void Forget();
+
   std::FILE* stream_ = nullptr;
+  int anchor_ = -1;  // keeps the staged file (and its lock) while the stream is closed
+  bool unnamed_ = false;
+  FileAccess access_ = FileAccess::Shared;
   std::filesystem::path temporary_;
   std::filesystem::path target_;
-  bool failed_ = false;
-  int registration_ = -1;
-  uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet  // slot in the
-                                // process-wide list of temporary files, -1 for none
+  int error_ = 0;
+  int registration_ = -1;       // slot in the process-wide list of temporary files, -1 for none
+  uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet
 };
 
 }  // namespace sorvane

@@ -33,24 +33,29 @@ std::vector<ExpiredKey> CExpiredKeySweep::Run(bool report) {
   const std::filesystem::path wasOpen = keys_.ListFolder();
   std::vector<ExpiredKey> expired;
 
-  for (const std::filesystem::path& folder : keys_.ListFoldersRecursive()) {
-    if (keys_.OpenFolder(folder) != 0) continue;
-    std::vector<ExpiredKey> here;
-    for (int i = keys_.MemberCount() - 1; i >= 0; --i) {
-      const UserData& entry = keys_.MemberTable()[static_cast<size_t>(i)];
-      if (!IsExpired(entry.expiry, now)) continue;
-      ExpiredKey key;
-      key.name = entry.name;
-      key.keyFile = folder / entry.keyFileName;
-      key.expiryText = DateText(entry.expiry);
-      here.insert(here.begin(), key);
-      keys_.RemoveEntry(i, false);
+  {
+    // The lists change under their lock; while another run holds it, the next sweep does it.
+    const CKeyManager::ListLock lock(keys_);
+    if (lock.Busy()) return expired;
+    for (const std::filesystem::path& folder : keys_.ListFoldersRecursive()) {
+      if (keys_.OpenFolder(folder) != 0) continue;
+      std::vector<ExpiredKey> here;
+      for (int i = keys_.MemberCount() - 1; i >= 0; --i) {
+        const UserData& entry = keys_.MemberTable()[static_cast<size_t>(i)];
+        if (!IsExpired(entry.expiry, now)) continue;
+        ExpiredKey key;
+        key.name = entry.name;
+        key.keyFile = folder / entry.keyFileName;
+        key.expiryText = DateText(entry.expiry);
+        here.insert(here.begin(), key);
+        keys_.RemoveEntry(i, false);
+      }
+      if (here.empty()) continue;
+      keys_.SaveTables();
+      expired.insert(expired.end(), here.begin(), here.end());
     }
-    if (here.empty()) continue;
-    keys_.SaveTables();
-    expired.insert(expired.end(), here.begin(), here.end());
+    if (!wasOpen.empty()) keys_.OpenFolder(wasOpen);
   }
-  if (!wasOpen.empty()) keys_.OpenFolder(wasOpen);
   if (expired.empty()) return expired;
 
   for (ExpiredKey& key : expired) key.wiped = WipeFile(key.keyFile);

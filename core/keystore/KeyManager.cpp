@@ -415,6 +415,14 @@ CKeyManager::SelectResult CKeyManager::SelectKeyFolder(const std::string& nameOr
   return kFolderCreated;
 }
 
+CKeyManager::ListLock::ListLock(CKeyManager& store) {
+  folder_ = store.KeyListFolder();
+  if (folder_.empty()) folder_ = store.ListFolder();
+  if (folder_.empty()) return;
+  busy_ = lock_.LockCreating(folder_ / kListLockFile) == CFileLock::Result::Busy;
+  if (!busy_ && !store.ListFolder().empty()) store.OpenFolder(store.ListFolder());
+}
+
 int CKeyManager::OpenFolder(const fs::path& folder) {
   UseGuard use(*this);
   listFolder_ = WithoutTrailingSeparator(folder);
@@ -427,9 +435,11 @@ int CKeyManager::OpenFolder(const fs::path& folder) {
   publicKeyState_ = TableState();
 
   FolderEntries entries;
-  if (!ReadFolderEntries(listFolder_, entries) ||
-      (entries.files.empty() && entries.folders.empty()))
-    return 1;
+  if (!ReadFolderEntries(listFolder_, entries)) return 1;
+  // The lock file alone does not make a folder set up.
+  entries.files.erase(std::remove(entries.files.begin(), entries.files.end(), kListLockFile),
+                      entries.files.end());
+  if (entries.files.empty() && entries.folders.empty()) return 1;
 
   const fs::path top = KeyListFolder();
   if (!top.empty() &&

@@ -28,6 +28,7 @@
 #include "core/common/UserInterface.h"
 #include "core/keystore/KeyFiles.h"
 #include "core/keystore/UserData.h"
+#include "platform/FileLock.h"
 
 namespace sorvane {
 
@@ -52,6 +53,31 @@ class CKeyManager {
 
    private:
     CKeyManager& store_;
+  };
+
+  // The lock file of a key list folder (hidden: the list code passes over it).
+  static constexpr char kListLockFile[] = ".lock";
+
+  // Held while the recipient lists are changed, from loading them to saving them: an exclusive
+  // lock on the key list folder's lock file, so that runs at the same time (another process,
+  // another window) never save over each other's changes. Taking it opens the open folder
+  // again, so the tables and key files are those on the disk now; indexes taken before it may
+  // have moved (find entries again by their key file names). Busy when another run held the
+  // lock for longer than CFileLock waits; when no lock file can be made (a folder that cannot
+  // be written), the lists are changed without it and their saving reports the failure.
+  class ListLock {
+   public:
+    explicit ListLock(CKeyManager& store);
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+    bool Busy() const { return busy_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+
+   private:
+    CFileLock lock_;
+    std::filesystem::path folder_;
+    bool busy_ = false;
   };
 
   // Results of loading one list file.

@@ -61,6 +61,13 @@ void DropEntriesNaming(const fs::path& folder, const std::string& fileName) {
   }
 }
 
+// False, after telling the user, when another run is changing the lists.
+bool ListsFree(const CKeyManager::ListLock& lock, IUserInterface& ui) {
+  if (!lock.Busy()) return true;
+  ui.Error(TrFormat(TextId::RecipientListBusy, lock.Folder().string().c_str()));
+  return false;
+}
+
 // The key store keeps its open folder across an operation that opens others.
 class OpenFolderKeeper {
  public:
@@ -217,6 +224,8 @@ CRecipientListEditor::RegisterResult CRecipientListEditor::RegisterKeyFile(const
   }
 
   OpenFolderKeeper keeper(keys_);
+  const CKeyManager::ListLock lock(keys_);
+  if (!ListsFree(lock, ui_)) return kAddFailed;
   keys_.OpenFolder(answer.folder);
   if (ListsUnreadable()) return kAddFailed;
   for (const fs::path& folder : copies) {
@@ -263,6 +272,8 @@ int CRecipientListEditor::RegisterUnregisteredKeys() {
     const std::optional<EntryForm> form = AskEntry(request, check.kind == KeyFileKind::AuthKey);
     if (!form) continue;
     OpenFolderKeeper keeper(keys_);
+    const CKeyManager::ListLock lock(keys_);
+    if (!ListsFree(lock, ui_)) break;
     keys_.OpenFolder(form->folder);
     if (ListsUnreadable()) continue;
     const CKeyManager::AddResult result =
@@ -324,8 +335,12 @@ int CRecipientListEditor::DeleteEntries(const std::vector<int>& indexes) {
         break;  // DeleteEntryAbortButton or dismissed
       all = answer == kDeleteAll;
     }
-    const fs::path keyFile = keys_.GetKeyFilePath(index);
-    const CKeyManager::RemoveResult result = keys_.RemoveEntry(index, true);
+    const CKeyManager::ListLock lock(keys_);
+    if (!ListsFree(lock, ui_) || ListsUnreadable()) break;
+    const int current = keys_.FindByKeyFileName(fileName);  // the lists as they are now
+    if (current < 0) continue;
+    const fs::path keyFile = keys_.GetKeyFilePath(current);
+    const CKeyManager::RemoveResult result = keys_.RemoveEntry(current, true);
     const bool saved = SaveLists();
     if (result == CKeyManager::kRemovedWipeFailed)
       ui_.Error(TrFormat(TextId::WipeFailed, keyFile.string().c_str()));
@@ -372,6 +387,13 @@ bool CRecipientListEditor::ChangeEntry(int index, const std::string& name,
   form.folder = keys_.ListFolder();
   const std::string keyFileName = keys_.GetKeyFileName(index);
   if (!CheckForm(form, fs::path(keyFileName), false)) return false;
+  const CKeyManager::ListLock lock(keys_);
+  if (!ListsFree(lock, ui_) || ListsUnreadable()) return false;
+  index = keys_.FindByKeyFileName(keyFileName);  // the lists as they are now
+  if (index < 0) {
+    ui_.Warn(Tr(TextId::SelectEntryToChange));
+    return false;
+  }
   switch (keys_.ChangeEntry(index, name, mail, fs::path(keyFileName))) {
     case CKeyManager::kAddDone:
       return SaveLists();
@@ -455,6 +477,8 @@ int CRecipientListEditor::MoveEntries(const std::vector<std::string>& keyFileNam
   OpenFolderKeeper keeper(keys_);
   int moved = 0;
   for (const std::string& fileName : keyFileNames) {
+    const CKeyManager::ListLock lock(keys_);
+    if (!ListsFree(lock, ui_)) break;
     keys_.OpenFolder(target);
     if (ListsUnreadable()) break;
     keys_.OpenFolder(source);

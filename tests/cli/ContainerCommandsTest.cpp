@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -254,7 +255,19 @@ TEST_F(ContainerCommandsTest, LimitFromTheFirstDecryptionIsShownUntilItStarts) {
   EXPECT_EQ(Lines(run.out).at(0), "有効期限: 初回復号時から1日と00時間00分00秒後");
   EXPECT_EQ(ReadAll(container), before);  // viewing starts nothing
 
-  ASSERT_EQ(Bob({"decrypt", container.string(), "--out", Folder("out").string()}).exitCode, 0);
+  // Declining to replace a file of the same name gives no plaintext, so it starts nothing either.
+  const fs::path taken = Folder("taken");
+  WriteAll(taken / "note.txt", Bytes("mine"));
+  run = Bob({"--no", "decrypt", container.string(), "--keep-names", "--out", taken.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadAll(taken / "note.txt"), Bytes("mine"));
+  EXPECT_EQ(ReadAll(container), before);
+
+  const fs::path out = Folder("out");
+  ASSERT_EQ(Bob({"decrypt", container.string(), "--out", out.string()}).exitCode, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((out / "note.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);  // the plaintext is Bob's alone
   run = Bob({"history", container.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(IsJapaneseExpiryLine(Lines(run.out).at(0))) << run.out;
@@ -479,14 +492,20 @@ TEST_F(ContainerCommandsTest, HelpIsListedAndEveryCommandExplainsItself) {
   }
 }
 
-// Size of the one file in folder whose name starts with "." (a job's temporary file); -1 while
+// Size of the file that process pid is writing in folder, whether it has a name there or not
+// (a staged output without a name shows among the process's open files all the same); -1 while
 // there is none.
-int64_t TemporaryFileSize(const fs::path& folder) {
+int64_t StagedFileSize(int pid, const fs::path& folder) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().filename().string()[0] != '.') continue;
-    const auto size = fs::file_size(entry.path(), ec);
-    return ec ? -1 : static_cast<int64_t>(size);
+  const std::string prefix = fs::weakly_canonical(folder, ec).string() + "/";
+  const fs::path descriptors = fs::path("/proc") / std::to_string(pid) / "fd";
+  for (const auto& entry : fs::directory_iterator(descriptors, ec)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(entry.path(), linkError).string();
+    if (linkError || target.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      return static_cast<int64_t>(st.st_size);
   }
   return -1;
 }
@@ -497,10 +516,9 @@ CliRun InterruptWhileWriting(const std::vector<std::string>& args, const fs::pat
                              const TempDir& scratch) {
   const int pid = test::StartCli(args, scratch);
   // The body is written chunk by chunk; wait (at most 60 s) for the first chunks to arrive.
-  for (int i = 0; i < 60000 && TemporaryFileSize(outFolder) < (int64_t{4} << 20); ++i)
+  for (int i = 0; i < 60000 && StagedFileSize(pid, outFolder) < (int64_t{4} << 20); ++i)
     ::usleep(1000);
-  EXPECT_GE(TemporaryFileSize(outFolder), int64_t{4} << 20)
-      << "no temporary file was being written";
+  EXPECT_GE(StagedFileSize(pid, outFolder), int64_t{4} << 20) << "no staged file was being written";
   ::kill(pid, SIGINT);
   return test::WaitCli(pid, scratch);
 }

@@ -1,19 +1,26 @@
 // The decryption job: who may open a container, the time limits and their write-back, the
 // history entry, the output name and overwrite rules, and damaged or unusual containers.
 
+#include <fcntl.h>
 #include <openssl/bn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ArithmeticSlotScan.h"
 #include "core/container/ContainerReader.h"
 #include "core/container/ContainerTrailer.h"
+#include "core/container/PendingOutput.h"
 #include "core/container/SenderDirectory.h"
 #include "core/container/SessionKey.h"
 #include "core/crypto/StreamCipher.h"
+#include "platform/FileLock.h"
 #include "platform/FileProbe.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/container/JobsFixture.h"
@@ -42,6 +49,21 @@ class DecryptionJobTest : public JobsTest {
     const EncryptionResult result = job.Run(request);
     EXPECT_EQ(result.encryptedCount, 1u);
     return result.files[0].output;
+  }
+
+  // The body of MakeTimedContainer: large enough for a cancel inside it.
+  static std::vector<uint8_t> TimedBody() {
+    return PatternBytes(2 * CStreamCipher::kWorkBufferSize + 1000, 62);
+  }
+  // "once.txt" from Alice for Bob, limited to an hour from the first decryption.
+  std::filesystem::path MakeTimedContainer() {
+    EncryptionRequest request = RequestFrom(Alice(), {WriteInput("src/once.txt", TimedBody())},
+                                            {MakeAuthKey(Bob(), Alice(), dir_.path())});
+    request.limitSeconds = 3600;
+    request.limitFromFirstDecryption = true;
+    request.destinationFolder = OutFolder("box");
+    EXPECT_EQ(Encrypt(request).encryptedCount, 1u);
+    return dir_ / "box" / "once.txt.zqf";
   }
 
   // A fresh empty output folder.
@@ -687,6 +709,294 @@ TEST_F(DecryptionJobTest, ACancelInsideAContainerStopsAfterThatChunkAndLeavesNot
     EXPECT_EQ(ReadAll(out / "big.bin"), (std::vector<uint8_t>{7, 7}));
     EXPECT_TRUE(ReadAll(containers[0]) == containerBefore);
   }
+}
+
+// Plaintexts are the user's alone whatever the umask says; a file that is replaced keeps the
+// permissions its owner gave it.
+TEST_F(DecryptionJobTest, PlaintextsAreCreatedPrivateAndReplacedFilesKeepTheirMode) {
+  const mode_t umaskBefore = ::umask(022);
+  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "mode.txt");
+  const auto fresh = OutFolder("fresh");
+  ASSERT_EQ(DecryptInto(Alice(), container, fresh).doneCount, 1u);
+  struct stat st {};
+  ASSERT_EQ(::stat((fresh / "mode.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  const auto replaced = OutFolder("replaced");
+  WriteAll(replaced / "mode.txt", {1});
+  ASSERT_EQ(::chmod((replaced / "mode.txt").c_str(), 0640), 0);
+  ASSERT_EQ(DecryptInto(Alice(), container, replaced).doneCount, 1u);
+  ASSERT_EQ(::stat((replaced / "mode.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadAll(replaced / "mode.txt"), PatternBytes(1234, 40));
+  ::umask(umaskBefore);
+}
+
+// A limit counted from the first decryption starts only when a plaintext has been written:
+// every way an opening can end without one leaves the container as it was.
+TEST_F(DecryptionJobTest, NoPlaintextNoCountAndNoStartOfTheLimit) {
+  const auto container = MakeTimedContainer();
+  const std::vector<uint8_t> body = TimedBody();
+  const std::vector<uint8_t> sealed = ReadAll(container);
+  clock_.Advance(86400);
+
+  const auto taken = OutFolder("taken");
+  WriteAll(taken / "once.txt", {5});
+  struct Case {
+    const char* what;
+    std::function<DecryptionResult()> run;
+    Status status;
+  };
+  const std::vector<Case> cases = {
+      {"overwrite declined",
+       [&]() {
+         DecryptionRequest request = RequestAs(Bob(), {container});
+         request.destinationFolder = taken;
+         ui_.yesNoAnswers = {false};
+         return Decrypt(request);
+       },
+       Status::Skipped},
+      {"no output chosen",
+       [&]() {
+         DecryptionRequest request = RequestAs(Bob(), {container});
+         request.keepStoredNames = false;
+         ui_.fileAnswers = {std::nullopt};
+         return Decrypt(request);
+       },
+       Status::Skipped},
+      {"output folder missing",
+       [&]() {
+         DecryptionRequest request = RequestAs(Bob(), {container});
+         request.keepStoredNames = false;
+         ui_.fileAnswers = {dir_ / "no" / "such" / "once.txt"};
+         return Decrypt(request);
+       },
+       Status::Skipped},
+      {"cancelled inside the body",
+       [&]() {
+         DecryptionRequest request = RequestAs(Bob(), {container});
+         request.destinationFolder = OutFolder("cancelled");
+         ui_.cancelAtChunk = 1;
+         ui_.chunkReports = 0;
+         const DecryptionResult result = Decrypt(request);
+         ui_.cancelAtChunk = 0;
+         return result;
+       },
+       Status::NotDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DecryptionResult result = c.run();
+    EXPECT_EQ(result.containers[0].status, c.status);
+    EXPECT_EQ(result.doneCount, 0u);
+    EXPECT_TRUE(ReadAll(container) == sealed) << "the container changed without a plaintext";
+  }
+  EXPECT_EQ(ui_.messages.back().text,
+            TrFormat(TextId::DecryptOutputFailed, (dir_ / "no" / "such" / "once.txt").c_str(),
+                     std::strerror(ENOENT)));
+
+  // Long after: the limit has not started, so the first real decryption still works and starts it.
+  clock_.Advance(10 * 86400);
+  const auto out = OutFolder("out");
+  const DecryptionResult done = DecryptInto(Bob(), container, out);
+  ASSERT_EQ(done.doneCount, 1u);
+  EXPECT_TRUE(done.containers[0].firstDecryption);
+  EXPECT_EQ(ReadAll(out / "once.txt"), body);
+  const OpenedSlot opened = OpenSlotAs(container, Bob());
+  EXPECT_EQ(opened.plain.LimitBaseTime(), clock_.LocalNow());
+  EXPECT_EQ(opened.plain.Counter(), 1u);
+}
+
+// A name as long as a file system allows (255 bytes for the container) is encrypted and
+// decrypted: the staged files do not lengthen it.
+TEST_F(DecryptionJobTest, LongestNamesRoundTrip) {
+  const std::string name = std::string(247, 'n') + ".txt";  // 251 bytes
+  const auto input = WriteInput("src/" + name, PatternBytes(5000, 61));
+  EncryptionRequest request = RequestFrom(Alice(), {input}, {Alice().publicKey});
+  request.destinationFolder = OutFolder("box");
+  const EncryptionResult encrypted = Encrypt(request);
+  ASSERT_EQ(encrypted.encryptedCount, 1u) << (ui_.messages.empty() ? "" : ui_.messages.back().text);
+  EXPECT_EQ(encrypted.files[0].output.filename().string().size(), 255u);
+
+  const auto out = OutFolder("out");
+  DecryptionRequest back = RequestAs(Alice(), {encrypted.files[0].output});
+  back.keepStoredNames = false;
+  ui_.fileAnswers = {out / name};
+  const DecryptionResult result = Decrypt(back);
+  ASSERT_EQ(result.doneCount, 1u) << (ui_.messages.empty() ? "" : ui_.messages.back().text);
+  EXPECT_EQ(ReadAll(out / name), PatternBytes(5000, 61));
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{name});
+}
+
+// Staged plaintexts that a killed run left in the output folder are removed by the next run
+// there; nothing else is touched, and a staged file still being written stays.
+TEST_F(DecryptionJobTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
+  const auto container = MakeContainer(Alice(), {Alice().publicKey}, "next.txt");
+  const auto out = OutFolder("out");
+  const std::vector<std::string> leftovers = {".sv-0123456789ab", ".next.txt.sorvane-00aa11bb22cc"};
+  const std::vector<std::string> others = {".sv-0123", ".sv-0123456789AB", "x.sv-0123456789ab",
+                                           ".next.txt.sorvane-", "notes.txt"};
+  const std::string recent = ".sv-ffffffffffff";
+  auto age = [&](const std::string& file, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (out / file).c_str(), times, 0), 0);
+  };
+  for (const std::string& file : leftovers) WriteAll(out / file, {1, 2, 3});
+  for (const std::string& file : others) WriteAll(out / file, {4});
+  WriteAll(out / recent, {5});
+  for (const std::string& file : leftovers) age(file, clock_.Now() - 3600);
+  for (const std::string& file : others) age(file, clock_.Now() - 3600);
+  age(recent, clock_.Now() + 60);  // changed after the run began: another run may own it
+  // A staged file of a run still writing it is locked.
+  CPendingOutput::UseUnnamedFiles(false);
+  CPendingOutput live;
+  ASSERT_TRUE(live.Create(out / "live.txt"));
+  CPendingOutput::UseUnnamedFiles(true);
+  const std::string liveName = live.TemporaryPath().filename().string();
+  age(liveName, clock_.Now() - 3600);
+
+  ASSERT_EQ(DecryptInto(Alice(), container, out).doneCount, 1u);
+  std::vector<std::string> expected = others;
+  expected.push_back(recent);
+  expected.push_back(liveName);
+  expected.push_back("next.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(out), expected);
+}
+
+// Runs that decrypt one container at the same time each record their entry in its history and
+// count their opening in its slot: none overwrites another's.
+TEST_F(DecryptionJobTest, SimultaneousDecryptionsLoseNoHistoryEntryAndNoCount) {
+  const auto forBob = MakeAuthKey(Bob(), Alice(), dir_.path());
+  const auto container =
+      MakeContainer(Alice(), {forBob, Alice().publicKey}, "busy.txt", 7 * 86400, true, true);
+  constexpr int kRuns = 20;
+  std::vector<std::filesystem::path> outs;
+  for (int i = 0; i < kRuns; ++i) outs.push_back(OutFolder("out" + std::to_string(i)));
+  std::atomic<int> waiting{kRuns};
+  std::vector<DecryptionResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([&, i]() {
+      DecryptionRequest request = RequestAs(Bob(), {container});
+      request.destinationFolder = outs[static_cast<size_t>(i)];
+      request.directMode = true;
+      ScriptedJobUserInterface ui;
+      CDecryptionJob job(ui);
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      results[static_cast<size_t>(i)] = job.Run(request);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const DecryptionResult& result : results) {
+    ASSERT_EQ(result.doneCount, 1u);
+    EXPECT_TRUE(result.containers[0].historyRecorded);
+  }
+  const OpenedSlot slot = OpenSlotAs(container, Bob());
+  EXPECT_EQ(slot.plain.Counter(), static_cast<uint32_t>(kRuns));
+  CArchiveHistoryMan history;
+  history.SetKey(slot.plain.SessionKey(), slot.layout.trailer);
+  ASSERT_EQ(history.Load(container), CArchiveHistoryMan::kLoadOk);
+  ASSERT_EQ(history.Entries().size(), static_cast<size_t>(kRuns + 1));
+  for (size_t i = 1; i < history.Entries().size(); ++i)
+    EXPECT_EQ(history.Entries()[i].code, history_operation::kDecrypted);
+}
+
+// A run that finds the container locked by another for too long says so. Held before the
+// container is opened: nothing is decrypted. Taken while the body is deciphered: the plaintext
+// stays, and the history entry is missing with a message.
+TEST_F(DecryptionJobTest, AContainerHeldByAnotherRunIsReportedBusy) {
+  const std::vector<uint8_t> body = TimedBody();
+  EncryptionRequest request =
+      RequestFrom(Alice(), {WriteInput("src/held.txt", body)}, {Alice().publicKey});
+  request.recordHistory = true;
+  request.destinationFolder = OutFolder("box");
+  ASSERT_EQ(Encrypt(request).encryptedCount, 1u);
+  const auto container = dir_ / "box" / "held.txt.zqf";
+  const std::vector<uint8_t> before = ReadAll(container);
+  const std::chrono::milliseconds wait = CFileLock::SetDefaultWait(std::chrono::milliseconds(0));
+
+  for (const bool fromTheStart : {true, false}) {
+    SCOPED_TRACE(fromTheStart ? "held from the start" : "taken during the body");
+    CFileLock other;
+    if (fromTheStart) {
+      ASSERT_EQ(other.LockFile(container), CFileLock::Result::Locked);
+    }
+    ui_.chunkReports = 0;
+    ui_.onProgress = [&](const std::string&) {
+      if (!other.Held() && ui_.chunkReports > 0) other.LockFile(container);
+    };
+    const auto out = OutFolder(fromTheStart ? "start" : "body");
+    const DecryptionResult result = DecryptInto(Alice(), container, out, true);
+    ui_.onProgress = nullptr;
+    EXPECT_EQ(ui_.messages.back().text, TrFormat(TextId::DecryptContainerBusy, container.c_str()));
+    EXPECT_FALSE(result.containers[0].historyRecorded);
+    EXPECT_TRUE(ReadAll(container) == before);
+    if (fromTheStart) {
+      EXPECT_EQ(result.containers[0].status, Status::Skipped);
+      EXPECT_TRUE(FolderNames(out).empty());
+    } else {
+      EXPECT_EQ(result.containers[0].status, Status::Done);
+      EXPECT_EQ(ReadAll(out / "held.txt"), body);
+    }
+  }
+  CFileLock::SetDefaultWait(wait);
+}
+
+// A front end hears of each plaintext as soon as it is in place: a run ended after the first
+// container has already named it.
+TEST_F(DecryptionJobTest, EachDoneContainerIsToldBeforeTheJobGoesOn) {
+  const auto a = MakeContainer(Alice(), {Alice().publicKey}, "a.txt");
+  const auto b = MakeContainer(Alice(), {Alice().publicKey}, "b.txt");
+  const auto out = OutFolder("out");
+  DecryptionRequest request = RequestAs(Alice(), {a, b});
+  request.destinationFolder = out;
+  std::vector<std::filesystem::path> told;
+  CDecryptionJob job(ui_);
+  job.SetDecryptedNotice([&](const DecryptedContainer& item) {
+    told.push_back(item.output);
+    ui_.cancel = true;  // the user ends the run right after the first file
+  });
+  const DecryptionResult result = job.Run(request);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(told, std::vector<std::filesystem::path>{out / "a.txt"});
+  EXPECT_EQ(result.containers[1].status, Status::NotDone);
+}
+
+// A container that cannot be read is named with the system's reason.
+TEST_F(DecryptionJobTest, AnUnreadableContainerIsNamedWithItsCause) {
+  const auto folder = dir_ / "box" / "folder.zqf";
+  std::filesystem::create_directories(folder);
+  const DecryptionResult result = DecryptInto(Alice(), folder, OutFolder("out"));
+  EXPECT_EQ(result.containers[0].status, Status::Skipped);
+  EXPECT_EQ(result.containers[0].reason,
+            TrFormat(TextId::DecryptInputFailed, folder.c_str(), std::strerror(EISDIR)));
+}
+
+// The plaintext is in place but its opening cannot be written to the container (here it was
+// replaced while the body was deciphered): the user is told where the plaintext is and why the
+// count is missing, and the container counts as failed.
+TEST_F(DecryptionJobTest, AnOpeningThatCannotBeRecordedIsReportedWithThePlaintextKept) {
+  const auto container = MakeTimedContainer();
+  const auto out = OutFolder("out");
+  bool replaced = false;
+  ui_.chunkReports = 0;  // those of the encryption
+  ui_.onProgress = [&](const std::string&) {
+    if (replaced || ui_.chunkReports == 0) return;
+    replaced = true;
+    const std::vector<uint8_t> bytes = ReadAll(container);
+    std::filesystem::remove(container);
+    WriteAll(container, std::vector<uint8_t>(bytes.begin(), bytes.end() - 48));
+  };
+  const DecryptionResult result = DecryptInto(Bob(), container, out);
+  ui_.onProgress = nullptr;
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(result.containers[0].status, Status::Failed) << result.containers[0].reason;
+  EXPECT_EQ(ReadAll(out / "once.txt"), TimedBody());
+  EXPECT_EQ(result.containers[0].reason,
+            TrFormat(TextId::DecryptOpeningNotRecorded, (out / "once.txt").c_str(),
+                     container.c_str(), std::strerror(ESTALE)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/keystore/ExpiredKeySweep.h"
 #include "core/keystore/KeyManager.h"
+#include "platform/FileLock.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
 
 namespace sorvane::test {
@@ -112,6 +113,25 @@ TEST_F(ExpiredKeySweepTest, DamagedListsAreLeftAsTheyAre) {
   CExpiredKeySweep sweep(keys, ui);
   EXPECT_TRUE(sweep.Run().empty());
   EXPECT_EQ(ReadAll(ListFolder() / "member.dat"), damaged);
+}
+
+// While another run changes the lists the sweep leaves them alone; the next sweep does its work.
+TEST_F(ExpiredKeySweepTest, ListsHeldByAnotherRunAreSweptNextTime) {
+  OpenHanaFolder();
+  AddAuthEntry(ListFolder(), "Taro", EndOf(2026, 3, 31));
+  keys.OpenFolder(ListFolder());
+  CExpiredKeySweep sweep(keys, ui);
+  clock.SetLocal(2026, 5, 1);
+  CFileLock other;
+  ASSERT_EQ(other.LockCreating(ListFolder() / CKeyManager::kListLockFile),
+            CFileLock::Result::Locked);
+  const auto wait = CFileLock::SetDefaultWait(std::chrono::milliseconds(0));
+  EXPECT_TRUE(sweep.Run(false).empty());
+  CFileLock::SetDefaultWait(wait);
+  EXPECT_EQ(NamesIn(ListFolder()), std::vector<std::string>{"Taro"});
+  other.Unlock();
+  EXPECT_EQ(sweep.Run(false).size(), 1u);
+  EXPECT_TRUE(NamesIn(ListFolder()).empty());
 }
 
 }  // namespace
