@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -127,7 +128,8 @@ class JobRun {
         ui_(trail_),
         externalAddressees_(addressees),
         request_(request),
-        progress_(trail_) {}
+        progress_(trail_),
+        startedAt_(CurrentClock().Now()) {}
 
   EncryptionResult Execute();
 
@@ -178,7 +180,9 @@ class JobRun {
   uint32_t creatorToken_ = 0;
   CStreamCipher cipher_;
   std::set<std::filesystem::path> produced_;  // containers made by this job
-  std::vector<WrittenFile> written_;          // parallel to result_.files
+  const std::time_t startedAt_;
+  std::set<std::filesystem::path> cleanedFolders_;  // leftovers of killed runs already removed
+  std::vector<WrittenFile> written_;                // parallel to result_.files
 };
 
 EncryptionResult JobRun::Execute() {
@@ -543,6 +547,10 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
                          ec.message().c_str()));
       return FileEnd::Failed;
     }
+  }
+  // Staged files that a killed run left in this folder go first (our own names only).
+  if (cleanedFolders_.insert(output.parent_path()).second) {
+    CPendingOutput::RemoveLeftovers(output.parent_path(), startedAt_);
   }
   CPendingOutput pending;
   if (!pending.Create(output)) {

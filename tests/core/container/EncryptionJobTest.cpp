@@ -489,6 +489,31 @@ TEST_F(EncryptionJobTest, HardLinkedPlaintextIsUnlinkedNotOverwritten) {
   EXPECT_EQ(ui.messages.back().text, TrFormat(TextId::WipeUnlinkedOnly, input.string().c_str()));
 }
 
+// A staged container that a killed run left beside its output goes at the next run in that
+// folder; a file of another name, or one changed after this run began, stays.
+TEST_F(EncryptionJobTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
+  TempDir folder;
+  const auto input = folder / "plan.txt";
+  WriteAll(input, PatternBytes(100, 24));
+  const std::string leftover = ".sv-00112233aabb";
+  const std::string recent = ".sv-ffeeddccbbaa";
+  for (const std::string& name : {leftover, recent, std::string("notes.txt")}) {
+    WriteAll(folder / name, {1, 2, 3});
+  }
+  auto age = [&](const std::string& name, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
+  };
+  age(leftover, clock_.Now() - 3600);
+  age("notes.txt", clock_.Now() - 3600);
+  age(recent, clock_.Now() + 60);
+  ASSERT_EQ(Encrypt(RequestFrom(Alice(), {input}, {Alice().publicKey})).encryptedCount, 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / leftover));
+  EXPECT_TRUE(std::filesystem::exists(folder / recent));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "plan.txt.zqf"));
+}
+
 TEST_F(EncryptionJobTest, PlaintextsAreWipedOnlyWhenConfirmed) {
   struct Case {
     bool promptsOn;
