@@ -30,7 +30,9 @@ DecryptOutcome CDecryptFiles::Run(const DecryptOrder& order) {
   outcome.allDone = !result.stopped;
   outcome.containers = result.containers;
   for (const DecryptedContainer& item : result.containers) {
-    if (item.status != DecryptedContainer::Status::Done) outcome.allDone = false;
+    if (item.status != DecryptedContainer::Status::Done || item.historyProblem) {
+      outcome.allDone = false;
+    }
   }
   return outcome;
 }

@@ -442,24 +442,31 @@ void DecryptRun::RecordHistory(const OpenedContainer& opened, DecryptedContainer
     case CFileLock::Result::Locked:
       break;
     case CFileLock::Result::Busy:
+      item.historyProblem = true;
       ui_.Warn(TrFormat(TextId::DecryptContainerBusy, opened.path.string().c_str()));
       return;
     case CFileLock::Result::Failed:
+      item.historyProblem = true;
       ui_.Warn(TrFormat(TextId::DecryptHistoryNotRecorded, opened.path.string().c_str(),
                         std::strerror(lock.Error())));
       return;
   }
+  auto notRecorded = [&](int error) {
+    item.historyProblem = true;
+    ui_.Warn(TrFormat(TextId::DecryptHistoryNotRecorded, opened.path.string().c_str(),
+                      std::strerror(error != 0 ? error : EIO)));
+  };
+  errno = 0;
   ContainerLayout now;
-  if (ReadContainerLayout(opened.path, now) != ContainerCheck::Ok) return;
+  if (ReadContainerLayout(opened.path, now) != ContainerCheck::Ok) return notRecorded(errno);
   CArchiveHistoryMan history;
   history.SetKey(opened.SessionKey(), now.trailer);
-  if (history.Load(opened.path) != CArchiveHistoryMan::kLoadOk) return;
+  errno = 0;
+  if (history.Load(opened.path) != CArchiveHistoryMan::kLoadOk) return notRecorded(errno);
   history.AddEntry(static_cast<int32_t>(opened.slotIndex), history_operation::kDecrypted);
   errno = 0;
   item.historyRecorded = history.Save() == CArchiveHistoryMan::kSaveOk;
-  if (!item.historyRecorded)
-    ui_.Warn(TrFormat(TextId::DecryptHistoryNotRecorded, opened.path.string().c_str(),
-                      std::strerror(errno != 0 ? errno : EIO)));
+  if (!item.historyRecorded) notRecorded(errno);
 }
 
 void DecryptRun::OfferSenderUpdate(const OpenedContainer& opened, DecryptedContainer& item) {

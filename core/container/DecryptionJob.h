@@ -72,6 +72,9 @@ struct DecryptedContainer {
   std::string senderName;
   std::string senderMail;
   bool historyRecorded = false;
+  // Direct mode, a container with a history, and its entry could not be recorded (the user was
+  // told why): the plaintext is there, but the run did not do all it was asked.
+  bool historyProblem = false;
   bool senderUpdated = false;
   // Why the container was skipped, failed, stopped the job or was not done: the catalogue text
   // the user was shown for it, or for the end of the job (OperationCancelled when the user ended

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <openssl/bn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -278,6 +280,43 @@ TEST_F(DecryptionJobTest, DirectModeDecryptionAddsHistoryEntriesAndGrowsTheBlock
   // The body is still intact.
   EXPECT_EQ(DecryptInto(Alice(), container, out).doneCount, 1u);
   EXPECT_EQ(ReadAll(out / "h.txt"), PatternBytes(1234, 40));
+}
+
+// A history entry that cannot be written (the block must grow and the disk takes no more) is
+// said with the container and the cause, the container keeps the entries it had, and the run
+// counts as not done although the plaintext is there.
+TEST_F(DecryptionJobTest, AHistoryEntryThatCannotBeWrittenIsAProblemOfTheRun) {
+  const auto container = MakeContainer(
+      Alice(), {Bob().publicKey, Alice().publicKey, Carol().publicKey}, "h.txt", 0, false, true);
+  const auto out = OutFolder("out");
+  for (int entry = 2; entry <= 10; ++entry) {
+    ASSERT_TRUE(DecryptInto(Alice(), container, out, true).containers[0].historyRecorded);
+  }
+  const std::vector<uint8_t> before = ReadAll(container);
+  // The eleventh entry needs one more block; writes beyond the present size fail (EFBIG stands
+  // in for a full disk, which the superuser cannot be given here).
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = saved;
+  low.rlim_cur = before.size();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  const DecryptionResult result = DecryptInto(Alice(), container, out, true);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+
+  ASSERT_EQ(result.doneCount, 1u);
+  EXPECT_FALSE(result.containers[0].historyRecorded);
+  EXPECT_TRUE(result.containers[0].historyProblem);
+  EXPECT_TRUE(Contains(ui_.MessageTexts(), TrFormat(TextId::DecryptHistoryNotRecorded,
+                                                    container.c_str(), std::strerror(EFBIG))));
+  EXPECT_EQ(ReadAll(out / "h.txt"), PatternBytes(1234, 40));
+  const OpenedSlot slot = OpenSlotAs(container, Alice());
+  const std::vector<uint8_t> after = ReadAll(container);
+  CArchiveHistoryMan history;
+  history.SetKey(slot.plain.SessionKey(), ContainerTrailer::Load(after.data() + after.size() - 48));
+  ASSERT_EQ(history.Load(container), CArchiveHistoryMan::kLoadOk);
+  EXPECT_EQ(history.Entries().size(), 10u);
 }
 
 TEST_F(DecryptionJobTest, StoredNamesNeverLeaveTheChosenFolder) {
