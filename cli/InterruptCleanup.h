@@ -1,7 +1,8 @@
 #pragma once
 // When sorvane-cli is interrupted (Ctrl-C, or ended by SIGTERM or SIGHUP) in the middle of a
 // container or plaintext being written, the half-written temporary file is removed before the
-// program ends; the files the user had are never touched by it.
+// program ends; the files the user had are never touched by it. The outputs completed before
+// the interrupt are listed on standard error (see CompletedOutputs).
 
 namespace sorvane::cli {
 
