@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "cli/CompletedOutputs.h"
 #include "core/container/PendingOutput.h"
 
 namespace sorvane::cli {
@@ -18,7 +17,6 @@ void OnInterrupt(int signalNumber) {
     const ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
     (void)ignored;
   }
-  WriteCompletedOutputs(STDERR_FILENO);
   // End the way the signal would have ended the program, so the caller sees it.
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -28,7 +26,6 @@ void OnInterrupt(int signalNumber) {
 
 void InstallInterruptCleanup() {
   g_errorIsTerminal = ::isatty(STDERR_FILENO) ? 1 : 0;
-  TrackCompletedOutputs();
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

@@ -36,8 +36,6 @@ void SyncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-std::atomic<CPendingOutput::CommitListener> g_commitListener{nullptr};
-
 // The temporary files of the process, for RemoveAllTemporaryFiles. A signal handler reads the
 // list, so it is a fixed array: a writer claims a slot, fills in the path and then marks it
 // ready; only ready slots are read.
@@ -145,12 +143,7 @@ bool CPendingOutput::Commit() {
   registration_ = -1;
   temporary_.clear();
   SyncFolder(target_.parent_path());
-  if (const CommitListener listener = g_commitListener.load()) listener(target_);
   return true;
-}
-
-void CPendingOutput::SetCommitListener(CommitListener listener) {
-  g_commitListener.store(listener);
 }
 
 void CPendingOutput::Discard() {

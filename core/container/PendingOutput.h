@@ -42,11 +42,6 @@ class CPendingOutput {
   // signal handler, so that a program being ended (Ctrl-C) leaves no half-written file behind.
   static void RemoveAllTemporaryFiles();
 
-  // A function told the final path of every output the process commits, right after it is in
-  // place (null: none). A front end keeps the list to name what was done when it is interrupted.
-  using CommitListener = void (*)(const std::filesystem::path& target);
-  static void SetCommitListener(CommitListener listener);
-
  private:
   std::FILE* stream_ = nullptr;
   std::filesystem::path temporary_;

@@ -422,54 +422,6 @@ TEST_F(ContainerCommandsTest, InterruptedWorkLeavesNothingHalfWritten) {
   EXPECT_EQ(fs::file_size(container), containerSize);
 }
 
-// An interrupted run names on standard error what it completed before the interrupt: the
-// first container (or plaintext) is done and listed, the one being written is not.
-TEST_F(ContainerCommandsTest, InterruptedWorkListsWhatItCompleted) {
-  const fs::path in = Folder("in-listed");
-  const fs::path small = in / "a-small.txt";
-  WriteAll(small, Bytes("done before the interrupt"));
-  const fs::path big = in / "b-big.bin";
-  std::ofstream(big).close();
-  fs::resize_file(big, uintmax_t{256} << 20);
-  const std::string alice = shared_->alice.path().string();
-  const std::string bob = shared_->bob.path().string();
-
-  const fs::path stopped = Folder("stopped-listed");
-  CliRun run = InterruptWhileWriting({"--home", alice, "--lang", "en", "encrypt", small.string(),
-                                      big.string(), "--to", "Bob", "--out", stopped.string()},
-                                     stopped, shared_->scratch);
-  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
-  const std::string smallContainer = (stopped / "a-small.txt.zqf").string();
-  EXPECT_TRUE(fs::exists(smallContainer));
-  EXPECT_TRUE(
-      Contains(run.err, "Interrupted. Completed before the interrupt:\n  " + smallContainer + "\n"))
-      << run.err;
-  EXPECT_FALSE(Contains(run.err, "b-big.bin")) << run.err;
-
-  // Decryption: the small container's plaintext is done, the big one is interrupted.
-  const fs::path sealed = Folder("sealed-listed");
-  ASSERT_EQ(Alice({"encrypt", big.string(), "--to", "Bob", "--out", sealed.string()}).exitCode, 0);
-  const fs::path opened = Folder("opened-listed");
-  run = InterruptWhileWriting(
-      {"--home", bob, "--yes", "decrypt", smallContainer, (sealed / "b-big.bin.zqf").string(),
-       "--keep-names", "--out", opened.string()},
-      opened, shared_->scratch);
-  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
-  EXPECT_TRUE(Contains(run.err, "中断されました。中断の前に完了したファイル:\n  " +
-                                    (opened / "a-small.txt").string() + "\n"))
-      << run.err;
-  EXPECT_FALSE(Contains(run.err, "b-big.bin")) << run.err;
-  EXPECT_EQ(ReadAll(opened / "a-small.txt"), Bytes("done before the interrupt"));
-
-  // A run interrupted before anything was completed lists nothing.
-  const fs::path none = Folder("none-listed");
-  run = InterruptWhileWriting(
-      {"--home", alice, "encrypt", big.string(), "--to", "Bob", "--out", none.string()}, none,
-      shared_->scratch);
-  EXPECT_EQ(run.endedBySignal, SIGINT) << run.err;
-  EXPECT_FALSE(Contains(run.err, "中断の前に完了したファイル")) << run.err;
-}
-
 // A small file system of its own (tmpfs of size bytes) mounted on a folder for as long as the
 // object lives; Mounted() is false where the system does not allow it (not root, no tmpfs).
 class SmallFileSystem {
