@@ -5,7 +5,7 @@ namespace sorvane::fuzz {
 const std::vector<FuzzTarget>& AllFuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
       kContainerLayoutTarget, kKeyFileTarget,   kListFileTarget, kAuthHistoryTarget,
-      kSettingsTarget,        kQrKeyTextTarget, kHalfKeyTarget};
+      kSettingsTarget,        kQrKeyTextTarget, kHalfKeyTarget,  kDecryptionTarget};
   return targets;
 }
 

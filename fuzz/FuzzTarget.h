@@ -1,6 +1,7 @@
 #pragma once
 // Fuzz targets: one per parser of data that comes from outside (containers, key files, list
-// files, the authentication history, settings, QR text, half keys). Each takes arbitrary bytes,
+// files, the authentication history, settings, QR text, half keys), and the whole decryption
+// of a container. Each takes arbitrary bytes,
 // runs the parser as the program does, and checks what must hold whatever the bytes are: counts
 // and offsets that fit the input, results that round-trip through the matching writer. The same
 // targets run in the test suite (seeds and deterministic mutations, also under the sanitizers)
@@ -32,5 +33,6 @@ extern const FuzzTarget kAuthHistoryTarget;
 extern const FuzzTarget kSettingsTarget;
 extern const FuzzTarget kQrKeyTextTarget;
 extern const FuzzTarget kHalfKeyTarget;
+extern const FuzzTarget kDecryptionTarget;
 
 }  // namespace sorvane::fuzz

@@ -25,7 +25,8 @@ class InputFile {
   std::filesystem::path path_;
 };
 
-// A private folder for what writers produce, removed with its contents when the object goes.
+// A private folder for what writers produce (in /dev/shm where there is one), removed with its
+// contents when the object goes.
 class ScratchFolder {
  public:
   ScratchFolder();

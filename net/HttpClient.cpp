@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace sorvane {
 namespace {
@@ -96,19 +98,28 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-enum class Outcome { Ok, TooLong, Failed };
+HttpFailure Failed(HttpFailure::Kind kind, std::string detail = std::string(), long status = 0) {
+  HttpFailure failure;
+  failure.kind = kind;
+  failure.detail = std::move(detail);
+  failure.status = status;
+  return failure;
+}
 
-// Runs one GET into the sink. TooLong: a 200 reply whose body did not fit.
-Outcome Perform(const std::string& url, const std::string& userAgent, const HttpOptions& options,
-                Sink& sink) {
-  if (!CHttpClient::IsPermittedUrl(url)) return Outcome::Failed;
+// Runs one GET into the sink; kind None on success. TooLong: a 200 reply whose body did not
+// fit.
+HttpFailure Perform(const std::string& url, const std::string& userAgent,
+                    const HttpOptions& options, Sink& sink) {
+  if (!CHttpClient::IsPermittedUrl(url)) return Failed(HttpFailure::Kind::Refused);
   std::string scheme, host;
-  if (!ParseUrl(url, &scheme, &host)) return Outcome::Failed;
+  if (!ParseUrl(url, &scheme, &host)) return Failed(HttpFailure::Kind::Refused);
 
   EasyHandle easy(curl_easy_init());
-  if (!easy) return Outcome::Failed;
+  if (!easy) return Failed(HttpFailure::Kind::Transport, curl_easy_strerror(CURLE_FAILED_INIT));
   CURL* h = easy.get();
-  bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  char errorText[CURL_ERROR_SIZE] = {};
+  bool ok = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
   // Redirects are followed only onto https, so a password never leaves in the clear.
@@ -125,14 +136,20 @@ Outcome Perform(const std::string& url, const std::string& userAgent, const Http
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   // A loopback service is reached directly even when the environment names a proxy.
   if (IsLoopbackHost(host)) ok = ok && curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
-  if (!ok) return Outcome::Failed;
+  if (!ok) return Failed(HttpFailure::Kind::Transport, curl_easy_strerror(CURLE_FAILED_INIT));
 
   const CURLcode result = curl_easy_perform(h);
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return Outcome::Failed;
-  if (status != 200) return Outcome::Failed;
-  if (sink.overflow) return Outcome::TooLong;
-  return result == CURLE_OK ? Outcome::Ok : Outcome::Failed;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // A status arrived: the service was reached, whatever happened to the body afterwards.
+  if (status != 0 && status != 200) return Failed(HttpFailure::Kind::Status, std::string(), status);
+  if (sink.overflow) return Failed(HttpFailure::Kind::TooLong);
+  if (result != CURLE_OK) {
+    return Failed(HttpFailure::Kind::Transport,
+                  errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+  }
+  if (status != 200) return Failed(HttpFailure::Kind::Transport, curl_easy_strerror(result));
+  return HttpFailure();
 }
 
 }  // namespace
@@ -165,9 +182,14 @@ std::string CHttpClient::GetText(const std::string& url) const {
     Sink sink;
     sink.text = &body;
     sink.maxText = options_.maxTextBytes;
-    if (Perform(url, userAgent_, options_, sink) != Outcome::Ok) return kHttpError;
+    lastFailure_ = Perform(url, userAgent_, options_, sink);
+    if (lastFailure_.kind != HttpFailure::Kind::None) return kHttpError;
     return body;
+  } catch (const std::exception& e) {
+    lastFailure_ = Failed(HttpFailure::Kind::Transport, e.what());
+    return kHttpError;
   } catch (...) {
+    lastFailure_ = Failed(HttpFailure::Kind::Transport);
     return kHttpError;
   }
 }
@@ -181,14 +203,18 @@ int CHttpClient::GetBytes(const std::string& url, uint8_t* buffer, size_t capaci
     Sink sink;
     sink.buffer = buffer;
     sink.capacity = capacity;
-    const Outcome outcome = Perform(url, userAgent_, options_, sink);
-    if (outcome != Outcome::Ok) {
-      if (tooLong != nullptr) *tooLong = outcome == Outcome::TooLong;
+    lastFailure_ = Perform(url, userAgent_, options_, sink);
+    if (lastFailure_.kind != HttpFailure::Kind::None) {
+      if (tooLong != nullptr) *tooLong = lastFailure_.kind == HttpFailure::Kind::TooLong;
       return 0;
     }
     if (received != nullptr) *received = sink.used;
     return 1;
+  } catch (const std::exception& e) {
+    lastFailure_ = Failed(HttpFailure::Kind::Transport, e.what());
+    return 0;
   } catch (...) {
+    lastFailure_ = Failed(HttpFailure::Kind::Transport);
     return 0;
   }
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/HttpFailure.h"
+
 namespace sorvane {
 
 struct HttpOptions {
@@ -38,6 +40,7 @@ class CHttpClient {
 
   // The whole reply body (zero bytes included), or "httperror" when the status is not 200,
   // the transport fails, the URL is refused or the body is longer than maxTextBytes.
+  // LastFailure() then says which.
   std::string GetText(const std::string& url) const;
 
   // Copies the reply body into buffer and returns 1, with the body length in *received when
@@ -45,6 +48,10 @@ class CHttpClient {
   // (then *tooLong is set when given); nothing is ever written at or beyond buffer[capacity].
   int GetBytes(const std::string& url, uint8_t* buffer, size_t capacity, size_t* received = nullptr,
                bool* tooLong = nullptr) const;
+
+  // What went wrong with the last GetText or GetBytes; kind None after a success. A client
+  // serves one thread at a time (a job's worker); others read this after that thread ended.
+  const HttpFailure& LastFailure() const { return lastFailure_; }
 
   // https anywhere; http only to 127.0.0.0/8, ::1 or "localhost".
   static bool IsPermittedUrl(const std::string& url);
@@ -54,6 +61,7 @@ class CHttpClient {
  private:
   std::string userAgent_;
   HttpOptions options_;
+  mutable HttpFailure lastFailure_;
 };
 
 }  // namespace sorvane

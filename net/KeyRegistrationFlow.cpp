@@ -36,6 +36,9 @@ KeyRegistrationOutcome RegisterWith(IUserInterface& ui, IServicePollTimer& timer
   // the user; nothing further is shown.
   if (outcome != CServiceJob::Outcome::Completed) return KeyRegistrationOutcome::Interrupted;
   lastCode = job.ResultCode();
+  if (lastCode == CServiceClient::kRegisterNetwork) {
+    ui.ShowMessage(job.LastHttpFailureText(), MessageKind::Error);
+  }
   if (lastCode != CServiceClient::kRegisterOk) return KeyRegistrationOutcome::RegistrationFailed;
   ui.ShowMessage(Tr(TextId::ServiceUploadDone), MessageKind::Information);
   return KeyRegistrationOutcome::Registered;
@@ -88,7 +91,7 @@ KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(
     lastStatus_ = job.ResultCode();
     switch (lastStatus_) {
       case CServiceClient::kStatusNetwork:
-        ui_.ShowMessage(Tr(TextId::ServiceNetworkUnavailable), MessageKind::Error);
+        ui_.ShowMessage(job.LastHttpFailureText(), MessageKind::Error);
         return KeyRegistrationOutcome::NetworkUnavailable;
       case CServiceClient::kStatusWrongPassword:
         ui_.ShowMessage(Tr(TextId::ServiceWrongPassword), MessageKind::Error);

@@ -175,7 +175,7 @@ void CServiceJob::Work(const std::shared_ptr<Shared>& shared) {
     case kModeAccountCheck:
       if (!client.ConnectCheck()) {
         client.SetStepCounter(client.StepCounter() + 1);
-        shared->Post(TrFormat(TextId::ServiceConnectFailedFormat, host), MessageKind::Error);
+        shared->Post(HttpFailureText(client.LastFailure(), host), MessageKind::Error);
       } else {
         const int login = client.Login();
         if (login == CServiceClient::kLoginWrong) {
@@ -190,8 +190,7 @@ void CServiceJob::Work(const std::shared_ptr<Shared>& shared) {
       break;
     case kModeServerKey: {
       if (!client.ConnectCheck()) {
-        client.SetResultCode(CServiceClient::kConnectFailed);
-        shared->Post(TrFormat(TextId::ServiceConnectFailedFormat, host), MessageKind::Error);
+        client.SetResultCode(CServiceClient::kConnectFailed);  // the poll tells the user
         break;
       }
       const int code = client.FetchServerKeyPair();
@@ -230,6 +229,15 @@ void CServiceJob::Work(const std::shared_ptr<Shared>& shared) {
   }
   shared->ended.notify_all();
   runningWorkers.fetch_sub(1);
+}
+
+HttpFailure CServiceJob::LastHttpFailure() const {
+  if (!shared_ || !WorkerFinished()) return HttpFailure();
+  return shared_->client.LastFailure();
+}
+
+std::string CServiceJob::LastHttpFailureText() const {
+  return HttpFailureText(LastHttpFailure(), hostName_);
 }
 
 int CServiceJob::RunningWorkers() { return runningWorkers.load(); }
@@ -305,9 +313,18 @@ CServiceJob::Outcome CServiceJob::Poll() {
     return Outcome::Running;  // decided at the next tick
   }
 
-  if (client.ElapsedSeconds() > kWatchdogSeconds ||
-      client.ResultCode() == CServiceClient::kConnectFailed) {
+  if (client.ElapsedSeconds() > kWatchdogSeconds) {
     ui_.ShowMessage(Tr(TextId::ServiceNetworkUnavailableDetail), MessageKind::Error);
+    return Close(Outcome::Watchdog);
+  }
+  if (client.ResultCode() == CServiceClient::kConnectFailed) {
+    // The worker ends after a failed connection check, so its failure record is settled. The
+    // network advice only fits when the service was not reached at all.
+    const HttpFailure& failure = client.LastFailure();
+    ui_.ShowMessage(HttpFailureText(failure, hostName_), MessageKind::Error);
+    if (failure.kind == HttpFailure::Kind::Transport) {
+      ui_.ShowMessage(Tr(TextId::ServiceNetworkUnavailableDetail), MessageKind::Error);
+    }
     return Close(Outcome::Watchdog);
   }
   // A worker that ended short of its range has nothing more to say (a key file that could not

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "core/common/UserInterface.h"
+#include "net/HttpFailure.h"
 #include "net/ServiceClient.h"
 #include "net/ServiceSettings.h"
 
@@ -99,6 +100,10 @@ class CServiceJob {
   // Waits up to timeout for the worker of the last opening to end; true when it has ended.
   bool WaitForWorker(std::chrono::milliseconds timeout) const;
   const std::string& HostName() const { return hostName_; }
+  // What went wrong with the worker's last request (kind None when it succeeded or the worker
+  // has not ended), and the message that tells the user so.
+  HttpFailure LastHttpFailure() const;
+  std::string LastHttpFailureText() const;
 
   // Workers of all jobs that have not ended yet (those of jobs closed early included). A
   // program about to end checks it: a worker still inside a request must not meet the

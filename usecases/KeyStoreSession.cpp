@@ -37,7 +37,7 @@ SessionStatus CKeyStoreSession::LoadKeyPair() {
     return SessionStatus::NoKeyPair;
   }
   if (keys_.CheckKeyPairFiles() == 0) {
-    ui_.Error(Tr(TextId::SelectedKeyPairDamaged));
+    ui_.Error(keys_.KeyPairProblemText());
     return SessionStatus::KeyPairDamaged;
   }
   return SessionStatus::Open;

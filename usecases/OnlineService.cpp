@@ -44,6 +44,9 @@ ConnectionCheck COnlineService::CheckConnection() {
   check.status = job.ResultCode() == CServiceClient::kConnectFailed
                      ? ConnectionCheck::Status::Unreachable
                      : ConnectionCheck::Status::Connected;
+  if (check.status == ConnectionCheck::Status::Unreachable) {
+    check.failureText = job.LastHttpFailureText();
+  }
   return check;
 }
 

@@ -20,11 +20,12 @@ namespace sorvane::usecases {
 struct ConnectionCheck {
   enum class Status {
     Connected,
-    Unreachable,  // no connection to hostName (nothing reported)
+    Unreachable,  // hostName did not answer as the service does (nothing reported)
     Failed,       // the job did not complete (reported)
   };
   Status status = Status::Failed;
   std::string hostName;
+  std::string failureText;  // Unreachable: what went wrong, for the user
 };
 
 struct KeyRegistration {

@@ -142,7 +142,7 @@ int RunCheck(CCliContext& context, const std::vector<std::string>& args,
       usecases::COnlineService(context.Ui(), settings).CheckConnection();
   if (check.status == usecases::ConnectionCheck::Status::Failed) return kExitFailure;
   if (check.status == usecases::ConnectionCheck::Status::Unreachable) {
-    context.Ui().Error(TrFormat(TextId::ServiceConnectFailedFormat, check.hostName.c_str()));
+    context.Ui().Error(check.failureText);
     return kExitFailure;
   }
   context.Out() << TrFormat(TextId::CliServiceConnected, check.hostName.c_str()) << '\n';

@@ -50,7 +50,7 @@ int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   out.flush();
 
   if (keys.CheckKeyPairFiles() == 0) {
-    context.Ui().Error(Tr(TextId::SelectedKeyPairDamaged));
+    context.Ui().Error(keys.KeyPairProblemText());
     return kExitFailure;
   }
   return kExitSuccess;

@@ -12,7 +12,7 @@ namespace sorvane {
 enum class CryptoFailure {
   None,
   // Failures the caller puts in its own words (nothing of the system to show):
-  KeyFileUnreadable,  // a key file is missing or cannot be read; the caller knows which
+  KeyFileUnreadable,  // a key file is missing or cannot be read; SystemText() says why
   NoSuchSlot,         // a slot index out of range
   BlockTooLong,       // a block of more than 256 bytes
   // Failures with a text of their own, or the system's text when it gave one:

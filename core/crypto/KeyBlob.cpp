@@ -234,24 +234,33 @@ SecureBuffer PrivateKeyFileImage(const SecureBuffer& blob, const SYSTEMTIME& wri
   return image;
 }
 
-KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob) {
+KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob,
+                            int* systemError) {
+  auto cannotOpen = [systemError](int error) {
+    if (systemError != nullptr) *systemError = error;
+    return KeyFileRead::CannotOpen;
+  };
   // O_NONBLOCK: a FIFO in place of a key file must not hang the open; it is then refused as
   // not a regular file. Regular files ignore the flag.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return KeyFileRead::CannotOpen;
+  if (fd < 0) return cannotOpen(errno);
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return KeyFileRead::CannotOpen;
+  if (::fstat(fd, &info) != 0) return cannotOpen(errno);
+  if (!S_ISREG(info.st_mode)) return cannotOpen(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
-  // Reads exactly count bytes; false on a short read or an error.
-  auto readExactly = [fd](uint8_t* out, size_t count) {
+  // Reads exactly count bytes. A read error is the file's being unreadable (readError set); a
+  // file that ends early is damaged.
+  int readError = 0;
+  auto readExactly = [fd, &readError](uint8_t* out, size_t count) {
     size_t done = 0;
     while (done < count) {
       const ssize_t n = ::read(fd, out + done, count - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readError = errno;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
@@ -260,13 +269,17 @@ KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blo
   uint8_t lengthField[kLengthFieldSize];
   const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
   if (fileSize < kLengthFieldSize) return KeyFileRead::Damaged;
-  if (!readExactly(lengthField, sizeof lengthField)) return KeyFileRead::CannotOpen;
+  if (!readExactly(lengthField, sizeof lengthField)) {
+    return readError != 0 ? cannotOpen(readError) : KeyFileRead::Damaged;
+  }
   const uint64_t length = LoadU32(lengthField);
   if (length == 0 || length > kMaxBlobLength || length > fileSize - kLengthFieldSize) {
     return KeyFileRead::Damaged;
   }
   SecureBuffer out(static_cast<size_t>(length));
-  if (!readExactly(out.data(), out.size())) return KeyFileRead::Damaged;
+  if (!readExactly(out.data(), out.size())) {
+    return readError != 0 ? cannotOpen(readError) : KeyFileRead::Damaged;
+  }
   blob = std::move(out);
   return KeyFileRead::Ok;
 }

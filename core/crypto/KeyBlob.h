@@ -112,11 +112,14 @@ SecureBuffer PrivateKeyFileImage(const SecureBuffer& blob, const SYSTEMTIME& wri
 
 enum class KeyFileRead {
   Ok,
-  CannotOpen,  // missing, not a regular file, or not readable
+  CannotOpen,  // missing, not a regular file, or not readable (permissions, I/O error)
   Damaged,     // the length word asks for more bytes than the file holds, or is absurd
 };
-// Reads the blob of a key file: the length word and exactly that many bytes after it.
-KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob);
+// Reads the blob of a key file: the length word and exactly that many bytes after it. On
+// CannotOpen, *systemError (when given) is the system's error number: EISDIR or EINVAL for a
+// folder or another file that is not a regular one.
+KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob,
+                            int* systemError = nullptr);
 
 // Writes a key file through a temporary file in the same folder that is renamed into place,
 // so that a failure leaves neither a partial file nor a lost old one. Private files get

@@ -1,5 +1,7 @@
 #include "core/crypto/ProviderKey.h"
 
+#include <cstring>
+
 #include "core/crypto/KeyBlob.h"
 #include "core/crypto/RsaBlock.h"
 
@@ -12,11 +14,12 @@ void CProviderKey::Release() { key_.reset(); }
 CryptoResult CProviderKey::ImportKeyFile(const std::filesystem::path& path) {
   Release();
   SecureBuffer blob;
-  switch (ReadKeyFileBlob(path, blob)) {
+  int error = 0;
+  switch (ReadKeyFileBlob(path, blob, &error)) {
     case KeyFileRead::Ok:
       return ImportKeyBlob(std::move(blob));
     case KeyFileRead::CannotOpen:
-      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::string(), path);
+      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::strerror(error), path);
     case KeyFileRead::Damaged:
       break;
   }

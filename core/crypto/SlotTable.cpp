@@ -15,11 +15,12 @@ namespace {
 
 // ReadKeyFileBlob as a result: KeyFileUnreadable or KeyFileDamaged naming the file.
 CryptoResult ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob) {
-  switch (ReadKeyFileBlob(keyFile, blob)) {
+  int error = 0;
+  switch (ReadKeyFileBlob(keyFile, blob, &error)) {
     case KeyFileRead::Ok:
       return CryptoResult();
     case KeyFileRead::CannotOpen:
-      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::string(), keyFile);
+      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::strerror(error), keyFile);
     case KeyFileRead::Damaged:
       break;
   }

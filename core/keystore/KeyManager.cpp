@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include "core/common/SecureBuffer.h"
+#include "core/crypto/KeyBlob.h"
 #include "core/files/FolderCollector.h"
 #include "core/files/SecureDelete.h"
 #include "core/keystore/AuthKeyFile.h"
@@ -491,6 +494,18 @@ int CKeyManager::CheckKeyPairFiles() const {
   return IsWellFormedPublicKeyFile(publicKeyPath_) && IsWellFormedPrivateKeyFile(privateKeyPath_)
              ? 1
              : 0;
+}
+
+std::string CKeyManager::KeyPairProblemText() const {
+  for (const fs::path& file : {publicKeyPath_, privateKeyPath_}) {
+    if (file.empty()) continue;
+    SecureBuffer blob;
+    int error = 0;
+    if (ReadKeyFileBlob(file, blob, &error) == KeyFileRead::CannotOpen) {
+      return TrFormat(TextId::CryptoKeyFileUnreadable, file.string().c_str(), std::strerror(error));
+    }
+  }
+  return Tr(TextId::SelectedKeyPairDamaged);
 }
 
 uint64_t CKeyManager::KeyTagFingerprint(const fs::path& file) {

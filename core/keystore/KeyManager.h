@@ -222,6 +222,10 @@ class CKeyManager {
   // 1 when the own public key file (size L + 4) and private key file (size L + 52) are well
   // formed, else 0.
   int CheckKeyPairFiles() const;
+  // Why CheckKeyPairFiles refused the pair, for the user: a key file that cannot be read
+  // (missing, permissions, I/O error) with its path and the system's cause, else
+  // SelectedKeyPairDamaged.
+  std::string KeyPairProblemText() const;
   static KeyFileCheck ClassifyKeyFile(const std::filesystem::path& file) {
     return CheckKeyFile(file);
   }

@@ -126,7 +126,7 @@ CKeyPairSelector::Result CKeyPairSelector::SelectFiles(const fs::path& privateKe
   if (!appFolder.empty()) settings_.Save(settingsFile);
 
   if (!keys_.CheckKeyPairFiles() || !KeyPairFilesMatch(publicKey, privateKey)) {
-    ui_.Error(Tr(TextId::SelectedKeyPairDamaged));
+    ui_.Error(keys_.KeyPairProblemText());
     RestoreSelection(keys_, previous);
     settings_.Values() = previousSettings;
     if (!appFolder.empty()) settings_.Save(settingsFile);

@@ -104,7 +104,7 @@ bool CRecipientListEditor::SaveLists() {
 
 bool CRecipientListEditor::CheckKeyPair() {
   if (keys_.CheckKeyPairFiles()) return true;
-  ui_.Error(Tr(TextId::SelectedKeyPairDamaged));
+  ui_.Error(keys_.KeyPairProblemText());
   return false;
 }
 

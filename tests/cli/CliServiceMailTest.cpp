@@ -63,10 +63,26 @@ TEST_F(CliFlowsTest, CheckNamesTheHostAndFailsWithoutTheService) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "127.0.0.1に接続できました。")) << run.out;
 
-  serviceUrl = service.BaseUrl() + "_/status=404/";
+  // A service that answers with an error status was reached: the status is named, not a
+  // failed connection.
+  for (const char* status : {"404", "500"}) {
+    serviceUrl = service.BaseUrl() + "_/status=" + status + "/";
+    run = Cli({"--lang", "en", "service", "check"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.err, std::string("127.0.0.1 answered with HTTP status ") + status))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "Could not connect")) << run.err;
+  }
+  // Nobody listening: a failed connection with libcurl's reason.
+  tools::CTestService gone;
+  std::string error;
+  ASSERT_TRUE(gone.Start(0, &error)) << error;
+  serviceUrl = gone.BaseUrl();
+  gone.Stop();
   run = Cli({"--lang", "en", "service", "check"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Contains(run.err, "Could not connect to 127.0.0.1")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Could not connect to 127.0.0.1 (")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "port")) << run.err;
 
   serviceUrl = "http://ferrolink.example/";
   run = Cli({"service", "check"});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -575,6 +576,54 @@ TEST_F(ContainerCommandsTest, AnInterruptedEncryptionHasListedTheContainersItCom
   EXPECT_EQ(run.out, (stopped / "small.txt.zqf").string() + "\n");
   EXPECT_TRUE(Exists(stopped / "small.txt.zqf"));
   EXPECT_FALSE(Exists(stopped / "big.bin.zqf"));
+}
+
+// A small file system of its own (tmpfs of size bytes) mounted on a folder for as long as the
+// object lives; Mounted() is false where the system does not allow it (not root, no tmpfs).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, size_t size) : folder_(folder) {
+    const std::string options = "size=" + std::to_string(size);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(folder_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A file system that fills up after a few bytes: neither the container nor the plaintext is
+// left half-written, the input stays, and the run fails.
+TEST_F(ContainerCommandsTest, FullFileSystemLeavesNothingHalfWritten) {
+  const fs::path in = Folder("in-full");
+  const fs::path input = in / "large.bin";
+  std::vector<uint8_t> data(256 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  WriteAll(input, data);
+  const fs::path full = Folder("full");
+  SmallFileSystem small(full, 64 * 1024);
+  if (!small.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+
+  CliRun run = Alice({"encrypt", input.string(), "--to", "Bob", "--out", full.string()});
+  EXPECT_NE(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_empty(full)) << "nothing half-written, no temporary file";
+  EXPECT_EQ(ReadAll(input), data);
+
+  const fs::path sealed = Folder("sealed-full");
+  ASSERT_EQ(Alice({"encrypt", input.string(), "--to", "Bob", "--out", sealed.string()}).exitCode,
+            0);
+  const fs::path container = sealed / "large.bin.zqf";
+  const std::vector<uint8_t> containerBytes = ReadAll(container);
+  run = Bob({"--yes", "decrypt", container.string(), "--keep-names", "--out", full.string()});
+  EXPECT_NE(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_empty(full)) << "no partial plaintext";
+  EXPECT_EQ(ReadAll(container), containerBytes);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "net/HttpClient.h"
+#include "net/HttpFailure.h"
 #include "tests/net/NetFixture.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -40,6 +42,79 @@ TEST_F(HttpClientTest, StatusOtherThan200IsHttpErrorEvenWithABody) {
         << status;
     EXPECT_EQ(received, 0u);
   }
+}
+
+// Every failure still reads "httperror"; the client's failure record says which failure it was,
+// and a success clears it.
+TEST_F(HttpClientTest, TheLastFailureSaysWhatHappened) {
+  HttpOptions options;
+  options.maxTextBytes = 64;
+  client.SetOptions(options);
+  // A loopback port nobody listens on: the stand-in's own port once it has stopped.
+  tools::CTestService gone;
+  std::string error;
+  ASSERT_TRUE(gone.Start(0, &error)) << error;
+  const std::string goneUrl = gone.BaseUrl() + "?action_api_common_connectcheck=true";
+  gone.Stop();
+
+  struct Case {
+    std::string url;
+    HttpFailure::Kind kind;
+    long status;
+  };
+  const Case cases[] = {
+      {Blob(10, "status=500"), HttpFailure::Kind::Status, 500},
+      {Blob(10, "status=404"), HttpFailure::Kind::Status, 404},
+      {Blob(10, "status=204"), HttpFailure::Kind::Status, 204},
+      {Blob(65), HttpFailure::Kind::TooLong, 0},
+      {"http://ferrolink.example/", HttpFailure::Kind::Refused, 0},
+      {"ftp://127.0.0.1/", HttpFailure::Kind::Refused, 0},
+      {goneUrl, HttpFailure::Kind::Transport, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.GetText(c.url), "httperror") << c.url;
+    EXPECT_EQ(client.LastFailure().kind, c.kind) << c.url;
+    EXPECT_EQ(client.LastFailure().status, c.status) << c.url;
+    // Only a transport failure has libcurl's reason, and it names the port it tried.
+    if (c.kind == HttpFailure::Kind::Transport) {
+      EXPECT_NE(client.LastFailure().detail.find("port"), std::string::npos)
+          << client.LastFailure().detail;
+    }
+    EXPECT_EQ(client.GetText(Blob(10)), tools::CTestService::BlobPattern(10));
+    EXPECT_EQ(client.LastFailure().kind, HttpFailure::Kind::None) << "after " << c.url;
+  }
+  std::array<uint8_t, 8> buffer{};
+  EXPECT_EQ(client.GetBytes(Blob(10, "status=503"), buffer.data(), buffer.size()), 0);
+  EXPECT_EQ(client.LastFailure().kind, HttpFailure::Kind::Status);
+  EXPECT_EQ(client.LastFailure().status, 503);
+  bool tooLong = false;
+  EXPECT_EQ(client.GetBytes(Blob(10), buffer.data(), buffer.size(), nullptr, &tooLong), 0);
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(client.LastFailure().kind, HttpFailure::Kind::TooLong);
+}
+
+// The user reads a status answer as such, not as a connection that failed.
+TEST(HttpFailureTextTest, EachKindHasItsOwnMessage) {
+  auto failure = [](HttpFailure::Kind kind, long status, const char* detail) {
+    HttpFailure f;
+    f.kind = kind;
+    f.status = status;
+    f.detail = detail;
+    return f;
+  };
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::Status, 500, ""), "svc.example"),
+            TrFormat(TextId::ServiceHttpStatus, "svc.example", 500L));
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::Transport, 0, "Connection refused"),
+                            "svc.example"),
+            TrFormat(TextId::ServiceConnectFailedCause, "svc.example", "Connection refused"));
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::TooLong, 0, ""), "svc.example"),
+            TrFormat(TextId::ServiceReplyTooLong, "svc.example"));
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::Refused, 0, ""), "svc.example"),
+            TrFormat(TextId::ServiceUrlRefused, "svc.example"));
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::None, 0, ""), "svc.example"),
+            TrFormat(TextId::ServiceUnexpectedReply, "svc.example"));
+  EXPECT_NE(HttpFailureText(failure(HttpFailure::Kind::Status, 500, ""), "h").find("500"),
+            std::string::npos);
 }
 
 TEST_F(HttpClientTest, BytesFillTheBufferExactlyUpToItsCapacity) {

@@ -6,6 +6,7 @@
 #include "net/KeyRegistrationFlow.h"
 #include "net/UrlOpener.h"
 #include "tests/net/FlowsSupport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -68,12 +69,13 @@ TEST_F(KeyRegistrationFlowTest, EveryStatusBranch) {
   };
   const std::string other(256, 'a');
   const Case cases[] = {
+      // The word itself, sent with status 200: the service answered, but not as it should.
       {"httperror",
        {},
        KeyRegistrationOutcome::NetworkUnavailable,
        1,
        {},
-       {"ネットワークに接続できません。"}},
+       {TrFormat(TextId::ServiceUnexpectedReply, "ferrolink.test")}},
       {"dberr",
        {},
        KeyRegistrationOutcome::ServerFault,
@@ -121,6 +123,18 @@ TEST_F(KeyRegistrationFlowTest, EveryStatusBranch) {
   }
 }
 
+// A key-status request answered with HTTP status 500 is reported as such, not as a network
+// that cannot be reached.
+TEST_F(KeyRegistrationFlowTest, AnErrorStatusIsNamed) {
+  ScriptedService failing(
+      {{"connectcheck", 200, "connect"}, {"c=getkeystatus", 500, "Internal Server Error"}});
+  prompt.answers = {std::string(kPassword)};
+  EXPECT_EQ(CheckAndRegister(SettingsFor(failing.BaseUrl())),
+            KeyRegistrationOutcome::NetworkUnavailable);
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 500L)});
+}
+
 TEST_F(KeyRegistrationFlowTest, WrongPasswordLeadsBackToThePrompt) {
   AddAccount();
   prompt.answers = {std::string("secret 2"), std::string(kPassword)};
@@ -144,23 +158,35 @@ TEST_F(KeyRegistrationFlowTest, WrongPasswordLeadsBackToThePrompt) {
 
 TEST_F(KeyRegistrationFlowTest, NetworkFailuresInterruptWithTheWatchdogsMessage) {
   AddAccount();
-  timer.hanging = [this] { return !service.Requests().empty(); };
-  for (const char* directives : {"status=404", "hold=30000"}) {
-    SCOPED_TRACE(directives);
+  // A hanging request gets the network advice; a connection check answered with an error
+  // status names the status instead.
+  const std::string networkAdvice =
+      "ネットワークに接続できません。\nネットワークの設定及び、InternetExplorerの設定をご確認くださ"
+      "い"
+      "。";
+  struct Case {
+    const char* directives;
+    bool holds;  // the service holds the request: fake time may pass while it waits
+    std::string firstMessage;
+  };
+  for (const Case& c :
+       {Case{"status=404", false, TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 404L)},
+        Case{"hold=30000", true, networkAdvice}}) {
+    SCOPED_TRACE(c.directives);
+    // Only a held request may let the clock run on; an answered one must be read first.
+    timer.hanging = [this, holds = c.holds] { return holds && !service.Requests().empty(); };
     ui = RecordingUserInterface();
     prompt.answers = {std::string(kPassword)};
-    EXPECT_EQ(CheckAndRegister(Settings(directives)), KeyRegistrationOutcome::Interrupted);
+    EXPECT_EQ(CheckAndRegister(Settings(c.directives)), KeyRegistrationOutcome::Interrupted);
     EXPECT_EQ(ui.MessageTexts(),
-              (std::vector<std::string>{"ネットワークに接続できません。\nネットワークの設定及び、In"
-                                        "ternetExplorerの設定をご確認ください。",
-                                        "処理が中断されました。"}));
+              (std::vector<std::string>{c.firstMessage, "処理が中断されました。"}));
   }
   EXPECT_EQ(RegisteredKey(), "");
 }
 
 TEST_F(KeyRegistrationFlowTest, RegistrationHttpErrorIsThreeWhereTheStatusCheckGivesOne) {
   // The status check's "httperror" is code 1 (see the branch table); the registration's own
-  // network failure is code 3, reported only through the outcome.
+  // network failure is code 3, and the user is told what the service answered.
   ScriptedService scripted({{"connectcheck", 200, "connect"},
                             {"getkeystatus", 200, "nonkey"},
                             {"action_api_key_regkey", 404, "gone"}});
@@ -169,7 +195,8 @@ TEST_F(KeyRegistrationFlowTest, RegistrationHttpErrorIsThreeWhereTheStatusCheckG
             KeyRegistrationOutcome::RegistrationFailed);
   EXPECT_EQ(lastStatus, 4);
   EXPECT_EQ(lastRegistration, 3);
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 404L)});
   EXPECT_TRUE(AnyTargetContains(scripted.Targets(), "action_api_key_regkey"));
 }
 

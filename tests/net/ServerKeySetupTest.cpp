@@ -250,7 +250,7 @@ TEST_F(ServerKeySetupTest, FailuresWithoutAKeyPair) {
   EXPECT_EQ(ui.MessageTexts(),
             std::vector<std::string>{"メールアドレス及びパスワードに誤りがあります"});
 
-  // A network failure: the watchdog's message, no result read.
+  // An error status from the service: the status is named, no result read.
   ui = RecordingUserInterface();
   result = Run(Settings("status=404"));
   EXPECT_EQ(result.outcome, Outcome::LoginRefused);
@@ -260,9 +260,7 @@ TEST_F(ServerKeySetupTest, FailuresWithoutAKeyPair) {
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_EQ(result.serverResult, -1);
   EXPECT_EQ(ui.MessageTexts(),
-            (std::vector<std::string>{"ferrolink.testへの接続に失敗しました",
-                                      "ネットワークに接続できません。\nネットワークの設定及び、Inte"
-                                      "rnetExplorerの設定をご確認ください。"}));
+            std::vector<std::string>{TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 404L)});
   EXPECT_TRUE(fs::is_empty(folder));
 }
 

@@ -7,6 +7,7 @@
 
 #include "net/ServiceJob.h"
 #include "tests/net/FlowsSupport.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::test {
 namespace {
@@ -97,11 +98,33 @@ TEST_F(ServiceJobTest, FailedConnectionCheckClosesAtTheNextPoll) {
   EXPECT_EQ(ui.progressTexts.back(), "処理を開始します...");
   ASSERT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
   EXPECT_EQ(job.ResultCode(), 1);
-  // The first tick after the result code became 1 closes the job.
+  // The first tick after the result code became 1 closes the job. The service answered, so
+  // its status is named and the network advice is not given.
   EXPECT_EQ(job.Poll(), Outcome::Watchdog);
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{kNetworkDetail});
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 404L)});
   ASSERT_FALSE(ui.progressSteps.empty());
   EXPECT_EQ(ui.progressSteps.back(), (std::pair<uint64_t, uint64_t>{1, 3}));
+}
+
+// Nobody listening: the connection failure with libcurl's reason, then the network advice.
+TEST_F(ServiceJobTest, UnreachableServiceNamesTheCauseAndGivesTheNetworkAdvice) {
+  tools::CTestService gone;
+  std::string error;
+  ASSERT_TRUE(gone.Start(0, &error)) << error;
+  const ServiceSettings settings = SettingsFor(gone.BaseUrl());
+  gone.Stop();
+  CServiceJob job(ui, settings);
+  job.SetMode(CServiceJob::kModeKeyStatus);
+  job.SetMailAndPassword(kMail, kPassword);
+  EXPECT_EQ(job.Run(timer), Outcome::Watchdog);
+  const HttpFailure failure = job.LastHttpFailure();
+  EXPECT_EQ(failure.kind, HttpFailure::Kind::Transport);
+  EXPECT_FALSE(failure.detail.empty());
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{TrFormat(TextId::ServiceConnectFailedCause, "ferrolink.test",
+                                               failure.detail.c_str()),
+                                      kNetworkDetail}));
 }
 
 TEST_F(ServiceJobTest, AccountCheckOutcomesAndTheWorkersMessages) {
@@ -124,11 +147,11 @@ TEST_F(ServiceJobTest, AccountCheckOutcomesAndTheWorkersMessages) {
       {"odd reply", SettingsFor(oddLogin.BaseUrl()), kPassword, 0, {"システムエラーです"}},
       // The worker counts the failed check as the login's step too: the job completes with
       // the connection message alone, no watchdog.
-      {"no connection",
-       Settings("status=404"),
+      {"error status",
+       Settings("status=500"),
        kPassword,
        0,
-       {"ferrolink.testへの接続に失敗しました"}},
+       {TrFormat(TextId::ServiceHttpStatus, "ferrolink.test", 500L)}},
   };
   for (const Case& c : cases) {
     RecordingUserInterface caseUi;

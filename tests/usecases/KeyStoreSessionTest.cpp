@@ -73,6 +73,13 @@ TEST_F(KeyStoreSessionTest, EachFailureHasItsStatusAndMessage) {
   EXPECT_EQ(damaged.OpenSelected(), SessionStatus::KeyPairDamaged);
   EXPECT_EQ(ui.messages.back().text, Tr(TextId::SelectedKeyPairDamaged));
   EXPECT_EQ(ui.messages.back().kind, MessageKind::Error);
+
+  // The selected private key gone: it cannot be read, which is not damage.
+  fs::remove(privateKey);
+  CKeyStoreSession missing(ui, App());
+  EXPECT_EQ(missing.OpenSelected(), SessionStatus::KeyPairDamaged);
+  EXPECT_EQ(ui.messages.back().text, TrFormat(TextId::CryptoKeyFileUnreadable,
+                                              privateKey.string().c_str(), std::strerror(ENOENT)));
 }
 
 TEST_F(KeyStoreSessionTest, UnreadableSettingsAreReported) {

@@ -262,11 +262,28 @@ TEST(KeyFileRead, DamagedAndMissingFiles) {
   EXPECT_EQ(ReadKeyFileBlob(dir.path(), blob), KeyFileRead::CannotOpen);  // a folder
   ASSERT_EQ(::mkfifo((dir / "fifo.vpub").c_str(), 0600), 0);
   EXPECT_EQ(ReadKeyFileBlob(dir / "fifo.vpub", blob), KeyFileRead::CannotOpen) << "and no hang";
+  // The system's cause comes with it.
+  struct Unreadable {
+    std::filesystem::path file;
+    int error;
+  };
+  for (const Unreadable& u :
+       {Unreadable{dir / "absent.vpub", ENOENT}, Unreadable{dir.path(), EISDIR},
+        Unreadable{dir / "fifo.vpub", EINVAL}}) {
+    int error = 0;
+    EXPECT_EQ(ReadKeyFileBlob(u.file, blob, &error), KeyFileRead::CannotOpen) << u.file;
+    EXPECT_EQ(error, u.error) << u.file;
+  }
+  WriteAll(dir / "damaged.vpub", withLength(148, 151));
+  int untouched = 0;
+  EXPECT_EQ(ReadKeyFileBlob(dir / "damaged.vpub", blob, &untouched), KeyFileRead::Damaged);
+  EXPECT_EQ(untouched, 0);
   RecordingUserInterface ui;
   CProviderKey key;
   const CryptoResult missing = key.ImportKeyFile(dir / "absent.vpub");
   EXPECT_EQ(missing.Code(), CryptoFailure::KeyFileUnreadable);
   EXPECT_EQ(missing.File(), dir / "absent.vpub");
+  EXPECT_EQ(missing.SystemText(), std::strerror(ENOENT));
   ReportCryptApiKeyError(ui, missing);
   EXPECT_TRUE(ui.messages.empty()) << "a missing file is the caller's to report";
 }

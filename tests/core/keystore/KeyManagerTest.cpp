@@ -1,7 +1,10 @@
 // The key store: list files, entries by combined index, key-file checks, key folders.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "core/keystore/KeyTag.h"
 #include "platform/LittleEndian.h"
 #include "tests/core/keystore/KeystoreTestSupport.h"
+#include "tests/support/OtherUser.h"
 #include "texts/Catalogue.h"
 
 namespace sorvane::test {
@@ -223,6 +227,38 @@ TEST_F(KeyStoreTest, KeyPairCheckNeedsBothFilesWellFormed) {
   EXPECT_EQ(keys.CheckKeyPairFiles(), 1);
   fs::remove(App() / "Hana.vpub");
   EXPECT_EQ(keys.CheckKeyPairFiles(), 0);
+}
+
+// A key file that cannot be read is named with the system's cause; only a file that reads but
+// is not a key is "damaged".
+TEST_F(KeyStoreTest, KeyPairProblemTellsUnreadableFromDamaged) {
+  const fs::path privateKey = App() / "HanaPrivate.vpri";
+  const auto& priv = CachedKeyPair("Hana").privateFile;
+  fs::permissions(privateKey, fs::perms::owner_write, fs::perm_options::add);
+  WriteAll(privateKey, std::vector<uint8_t>(priv.begin(), priv.begin() + 4 + 596));
+  EXPECT_EQ(keys.CheckKeyPairFiles(), 0);
+  EXPECT_EQ(keys.KeyPairProblemText(), Tr(TextId::SelectedKeyPairDamaged));
+
+  auto unreadable = [&](int error) {
+    return TrFormat(TextId::CryptoKeyFileUnreadable, privateKey.string().c_str(),
+                    std::strerror(error));
+  };
+  fs::remove(privateKey);
+  EXPECT_EQ(keys.KeyPairProblemText(), unreadable(ENOENT));
+  fs::create_directory(privateKey);
+  EXPECT_EQ(keys.KeyPairProblemText(), unreadable(EISDIR));
+  fs::remove(privateKey);
+
+  // Present and whole, but not readable for this user.
+  WriteAll(privateKey, priv);
+  ASSERT_EQ(::chmod(App().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(privateKey.c_str(), 0000), 0);
+  const std::string expected = unreadable(EACCES);
+  EXPECT_EQ(RunAsOtherUser([&] {
+              if (keys.CheckKeyPairFiles() != 0) return 1;
+              return keys.KeyPairProblemText() == expected ? 0 : 2;
+            }),
+            0);
 }
 
 TEST_F(KeyStoreTest, KeyTagOfKeyFilesAndOfAContainersSender) {
