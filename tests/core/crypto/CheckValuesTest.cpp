@@ -10,6 +10,7 @@
 
 #include "core/crypto/Fingerprint.h"
 #include "core/crypto/StreamCipher.h"
+#include "tests/core/crypto/CipherEngineTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VectorFile.h"
 
@@ -52,25 +53,8 @@ TEST(CipherVectors, StepOfEachMode) {
 }
 
 // The keystream runs through the block loop of the engine in use: each engine the CPU has.
-class CipherVectorEngines : public ::testing::TestWithParam<CStreamCipher::Engine> {
- protected:
-  void SetUp() override {
-    previous_ = CStreamCipher::ActiveEngine();
-    if (!CStreamCipher::SelectEngine(GetParam()))
-      GTEST_SKIP() << "engine not available on this CPU";
-  }
-  void TearDown() override {
-    CStreamCipher::SelectEngine(previous_);
-    CStreamCipher::AllowKeystreamAhead(true);
-  }
-
- private:
-  CStreamCipher::Engine previous_ = CStreamCipher::Engine::Portable;
-};
-
-std::string EngineName(const ::testing::TestParamInfo<CStreamCipher::Engine>& info) {
-  return info.param == CStreamCipher::Engine::Avx512 ? "Avx512" : "Portable";
-}
+class CipherVectorEngines : public test::CipherEngineTest {};
+using test::EngineName;
 
 INSTANTIATE_TEST_SUITE_P(Engines, CipherVectorEngines,
                          ::testing::Values(CStreamCipher::Engine::Portable,

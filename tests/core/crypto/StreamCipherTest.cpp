@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/crypto/StreamCipher.h"
+#include "tests/core/crypto/CipherEngineTest.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane {
@@ -124,25 +125,8 @@ struct FileRun {
 };
 
 // Every test that depends on the block loop runs once per engine the CPU has.
-class CipherEngines : public ::testing::TestWithParam<CStreamCipher::Engine> {
- protected:
-  void SetUp() override {
-    previous_ = CStreamCipher::ActiveEngine();
-    if (!CStreamCipher::SelectEngine(GetParam()))
-      GTEST_SKIP() << "engine not available on this CPU";
-  }
-  void TearDown() override {
-    CStreamCipher::SelectEngine(previous_);
-    CStreamCipher::AllowKeystreamAhead(true);
-  }
-
- private:
-  CStreamCipher::Engine previous_ = CStreamCipher::Engine::Portable;
-};
-
-std::string EngineName(const ::testing::TestParamInfo<CStreamCipher::Engine>& info) {
-  return info.param == CStreamCipher::Engine::Avx512 ? "Avx512" : "Portable";
-}
+class CipherEngines : public test::CipherEngineTest {};
+using test::EngineName;
 
 // The file operations run once on one thread and once with the keystream generated ahead on a
 // second thread (used from the second chunk on when the machine has two cores).
