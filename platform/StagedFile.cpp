@@ -40,7 +40,8 @@ void SyncFolder(const fs::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-// The permission bits the new file ends with; -1 keeps those it was created with.
+}  // namespace
+
 int FinalMode(FileAccess access, const fs::path& target) {
   switch (access) {
     case FileAccess::Private:
@@ -49,7 +50,9 @@ int FinalMode(FileAccess access, const fs::path& target) {
       return S_IRUSR;
     case FileAccess::KeepExisting: {
       struct stat st {};
-      if (::stat(target.c_str(), &st) == 0) return static_cast<int>(st.st_mode & 07777);
+      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return static_cast<int>(st.st_mode & 07777);
+      }
       return S_IRUSR | S_IWUSR;
     }
     case FileAccess::Shared:
@@ -57,8 +60,6 @@ int FinalMode(FileAccess access, const fs::path& target) {
   }
   return S_IRUSR | S_IWUSR;
 }
-
-}  // namespace
 
 CStagedFile::~CStagedFile() { Discard(); }
 

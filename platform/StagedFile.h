@@ -23,6 +23,11 @@ enum class FileAccess {
   Shared,           // what a new file gets in that folder (0666 less the umask)
 };
 
+// The permission bits a file written for target with access ends with: those of the regular
+// file it replaces (KeepExisting; private when there is none), fixed ones, or -1 to keep what
+// the file was created with (Shared).
+int FinalMode(FileAccess access, const std::filesystem::path& target);
+
 class CStagedFile {
  public:
   // secret: the staged bytes are overwritten with zeros before an uncommitted stage is removed.

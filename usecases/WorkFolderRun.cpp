@@ -23,22 +23,7 @@ fs::path Absolute(const std::string& text) {
 
 }  // namespace
 
-bool WorkFolderOutcome::Succeeded() const {
-  if (status != Status::Ran) return false;
-  switch (report.outcome) {
-    case Outcome::Done:
-    case Outcome::Empty:
-    case Outcome::Declined:
-    case Outcome::NotNeeded:
-      return report.Complete();
-    case Outcome::Busy:
-    case Outcome::FolderMissing:
-    case Outcome::KeysUnavailable:
-    case Outcome::Stopped:
-      return false;
-  }
-  return false;
-}
+bool WorkFolderOutcome::Succeeded() const { return status == Status::Ran && report.Complete(); }
 
 WorkFolderOutcome CWorkFolderRun::Prepare(const std::string& folder, WorkFolderSetup& setup) {
   WorkFolderOutcome outcome;

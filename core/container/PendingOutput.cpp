@@ -98,25 +98,6 @@ void UnregisterTemporary(int index) {
   g_temporaries[index].claimed.store(false, std::memory_order_release);
 }
 
-// The mode bits the committed file gets; -1 keeps those it was created with.
-int FinalMode(FileAccess access, const std::filesystem::path& target) {
-  switch (access) {
-    case FileAccess::Private:
-      return S_IRUSR | S_IWUSR;
-    case FileAccess::PrivateReadOnly:
-      return S_IRUSR;
-    case FileAccess::KeepExisting: {
-      struct stat st {};
-      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return static_cast<int>(st.st_mode & 07777);
-      return S_IRUSR | S_IWUSR;
-    }
-    case FileAccess::Shared:
-      return -1;
-  }
-  return S_IRUSR | S_IWUSR;
-}
-
 }  // namespace
 
 void CPendingOutput::RemoveAllTemporaryFiles() {

@@ -6,6 +6,17 @@
 #include <utility>
 
 namespace sorvane::test {
+
+std::string HexText(const uint8_t* data, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 15];
+  }
+  return text;
+}
 namespace {
 
 std::string Trim(const std::string& text) {

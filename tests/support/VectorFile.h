@@ -14,6 +14,9 @@
 
 namespace sorvane::test {
 
+// Bytes as lower-case hex digits, two per byte (for failure messages and comparisons).
+std::string HexText(const uint8_t* data, size_t size);
+
 class VectorCase {
  public:
   VectorCase(std::string source, std::string group)

@@ -53,16 +53,6 @@ std::string TimeText(const SYSTEMTIME& t) {
   return text;
 }
 
-std::string Hex(const uint8_t* data, size_t size) {
-  std::string text;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", data[i]);
-    text += digits;
-  }
-  return text;
-}
-
 // A zero-terminated text of at most size bytes.
 std::string FieldText(const uint8_t* field, size_t size) {
   size_t length = 0;
@@ -158,11 +148,11 @@ TEST_F(ReferenceContainersTest, TrailerSlotSenderBlockAndHistoryReadAsRecorded) 
     EXPECT_EQ(slot.index, c.Number("ReaderSlot"));
     EXPECT_EQ(slot.plain.FileName(), c.Text("Plaintext"));
     EXPECT_EQ(slot.plain.FormatWord(), SlotRecord::kFormatWordWritten);
-    EXPECT_EQ(Hex(slot.plain.RecipientDigest().bytes.data(), KeyIdentityDigest::kSize),
+    EXPECT_EQ(HexText(slot.plain.RecipientDigest().bytes.data(), KeyIdentityDigest::kSize),
               c.Text("RecipientDigest"));
     EXPECT_EQ(TimeText(slot.plain.CreationTime()), c.Text("Created"));
     EXPECT_EQ(slot.plain.LimitSeconds(), c.Number("Limit"));
-    EXPECT_EQ(Hex(slot.plain.SenderDigest().bytes.data(), KeyIdentityDigest::kSize),
+    EXPECT_EQ(HexText(slot.plain.SenderDigest().bytes.data(), KeyIdentityDigest::kSize),
               c.Text("SenderDigest"));
     EXPECT_EQ(TimeText(slot.plain.LimitBaseTime()), c.Text("LimitBase"));
     EXPECT_EQ(slot.plain.Counter(), c.Number("Counter"));

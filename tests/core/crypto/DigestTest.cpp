@@ -19,6 +19,7 @@ namespace sorvane {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::HexText;
 
 Bytes RandomBytes(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
@@ -27,21 +28,11 @@ Bytes RandomBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-std::string Hex(const uint8_t* data, size_t size) {
-  std::string text;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", data[i]);
-    text += digits;
-  }
-  return text;
-}
-
 std::string OpenSslSha512(const Bytes& data) {
   uint8_t digest[64];
   unsigned int length = 0;
   EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha512(), nullptr);
-  return Hex(digest, length);
+  return HexText(digest, length);
 }
 
 std::string Sha512InPieces(const Bytes& data, const std::vector<size_t>& pieces) {
@@ -54,7 +45,7 @@ std::string Sha512InPieces(const Bytes& data, const std::vector<size_t>& pieces)
   sha.AddData(data.data() + offset, static_cast<int32_t>(data.size() - offset));
   uint8_t digest[CSHA::kDigestSize];
   sha.FinalDigest(digest);
-  return Hex(digest, sizeof digest);
+  return HexText(digest, sizeof digest);
 }
 
 std::string Sha512(const Bytes& data) { return Sha512InPieces(data, {}); }
@@ -135,8 +126,8 @@ TEST(Sha512, FinalDigestLeavesTheObjectReadyForTheNextMessage) {
   sha.FinalDigest(first);
   sha.AddData(abc.data(), 3);
   sha.FinalDigest(second);
-  EXPECT_EQ(Hex(first, 64), OpenSslSha512(other));
-  EXPECT_EQ(Hex(second, 64), OpenSslSha512(abc));
+  EXPECT_EQ(HexText(first, 64), OpenSslSha512(other));
+  EXPECT_EQ(HexText(second, 64), OpenSslSha512(abc));
 }
 
 TEST(Sha512, EmptyAddDataCountsAsData) {
@@ -144,7 +135,7 @@ TEST(Sha512, EmptyAddDataCountsAsData) {
   sha.AddData(nullptr, 0);
   uint8_t digest[64];
   sha.FinalDigest(digest);
-  EXPECT_EQ(Hex(digest, 64), OpenSslSha512({}));
+  EXPECT_EQ(HexText(digest, 64), OpenSslSha512({}));
 }
 
 TEST(Sha512, MisuseRaisesTheDocumentedErrors) {
