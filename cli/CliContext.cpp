@@ -10,7 +10,11 @@ namespace sorvane::cli {
 
 CCliContext::CCliContext(CTerminalUserInterface& ui) : ui_(ui) {}
 
-int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
+int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args, bool report) {
+  auto fail = [&](const std::string& message) {
+    if (report) UsageError(message);
+    return -1;
+  };
   bool yes = false;
   bool no = false;
   size_t i = 0;
@@ -40,41 +44,21 @@ int CCliContext::ParseGlobalOptions(const std::vector<std::string>& args) {
       no = true;
     } else if (is("--home")) {
       if (!takeValue("--home", homeOption_) || homeOption_.empty()) {
-        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--home"));
-        return -1;
+        return fail(TrFormat(TextId::CliOptionNeedsValue, "--home"));
       }
     } else if (is("--service-url")) {
       if (!takeValue("--service-url", serviceUrlOption_) || serviceUrlOption_.empty()) {
-        UsageError(TrFormat(TextId::CliOptionNeedsValue, "--service-url"));
-        return -1;
+        return fail(TrFormat(TextId::CliOptionNeedsValue, "--service-url"));
       }
     } else {
-      UsageError(TrFormat(TextId::CliUnknownOption, arg.c_str()));
-      return -1;
+      return fail(TrFormat(TextId::CliUnknownOption, arg.c_str()));
     }
   }
   if (yes && no) {
-    UsageError(Tr(TextId::CliYesAndNo));
-    return -1;
+    return fail(Tr(TextId::CliYesAndNo));
   }
   ui_.SetAnswerMode(yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask);
   return static_cast<int>(i);
-}
-
-std::string CCliContext::PeekHomeOption(const std::vector<std::string>& args) {
-  std::string home;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.empty() || arg[0] != '-') break;
-    if (arg.compare(0, 7, "--home=") == 0) {
-      home = arg.substr(7);
-    } else if (arg == "--home" || arg == "--service-url") {
-      if (i + 1 >= args.size()) break;
-      if (arg == "--home") home = args[i + 1];
-      ++i;
-    }
-  }
-  return home;
 }
 
 const std::filesystem::path& CCliContext::ApplicationFolder() {

@@ -14,13 +14,11 @@ class CCliContext {
  public:
   explicit CCliContext(CTerminalUserInterface& ui);
 
-  // Takes the global options at the front of args (--home DIR, --lang ja|en, --yes, --no,
-  // --help) and applies them (language, answer mode). Returns the index of the first argument
-  // that is not a global option, or -1 after showing a usage error.
-  int ParseGlobalOptions(const std::vector<std::string>& args);
-  // The value of "--home" among the global options of args, without reporting anything;
-  // empty when it is not there.
-  static std::string PeekHomeOption(const std::vector<std::string>& args);
+  // Takes the global options at the front of args (--home DIR, --service-url URL, --yes, --no,
+  // --help; "--lang" is taken out of the line before) and applies them (answer mode). Returns
+  // the index of the first argument that is not a global option, or -1 after a usage error,
+  // which is shown when report is true.
+  int ParseGlobalOptions(const std::vector<std::string>& args, bool report = true);
 
   bool HelpRequested() const { return helpRequested_; }
   const std::string& HomeOption() const { return homeOption_; }

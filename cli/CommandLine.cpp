@@ -46,8 +46,11 @@ int RunCommandLine(CCliContext& context, const std::vector<std::string>& line) {
       language.given ? LanguageNamed(language.value) : std::nullopt;
   if (chosen || language.lastValid) {
     TheCatalogue().SetLanguage(chosen ? *chosen : *language.lastValid);
-  } else if (const std::optional<Language> saved = SavedLanguage(context.PeekHomeOption(args))) {
-    TheCatalogue().SetLanguage(*saved);
+  } else {
+    // The folder whose saved language applies is named by the global options; they are read
+    // quietly here, and again (reporting) once the language is set.
+    context.ParseGlobalOptions(args, false);
+    ApplySavedLanguage(context.HomeOption());
   }
   if (language.given && language.missingValue) {
     return context.UsageError(TrFormat(TextId::CliOptionNeedsValue, "--lang"));

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/AppFolder.h"
+#include "settings/LanguageSwitch.h"
 #include "settings/SettingsStore.h"
 
 namespace sorvane::cli {
@@ -51,20 +50,14 @@ std::optional<Language> LanguageNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<Language> SavedLanguage(const std::string& homeOption) {
+void ApplySavedLanguage(const std::string& homeOption) {
   const std::filesystem::path folder = PickAppFolder(CurrentAppFolderSources(homeOption));
-  if (folder.empty()) return std::nullopt;
+  if (folder.empty()) return;
   const std::filesystem::path file = SettingsFilePath(folder);
   std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > SettingsStore::kMaxFileSize) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string saved = SettingsStore::Parse(bytes).languageSel;
-  if (saved == "EN") return Language::English;
-  if (saved == "JP") return Language::Japanese;
-  return std::nullopt;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  SettingsStore store;
+  if (store.Load(file)) ApplyLanguage(store.Values());
 }
 
 }  // namespace sorvane::cli

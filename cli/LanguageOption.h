@@ -25,9 +25,10 @@ LanguageOption TakeLanguageOption(std::vector<std::string>& args);
 // "ja"/"jp" and "en" in any case; nullopt for anything else.
 std::optional<Language> LanguageNamed(const std::string& name);
 
-// The language saved in the settings file ("Values.dat") of the application folder that
-// homeOption (or, when empty, SORVANE_HOME and the usual places) points to; nullopt when there
-// is no such file or it cannot be read. Reads only: no folder or file is created.
-std::optional<Language> SavedLanguage(const std::string& homeOption);
+// Sets the catalogue to the language saved in the settings file ("Values.dat") of the
+// application folder that homeOption (or, when empty, SORVANE_HOME and the usual places)
+// points to; leaves it as it is when there is no such file or it cannot be read. Reads only:
+// no folder or file is created.
+void ApplySavedLanguage(const std::string& homeOption);
 
 }  // namespace sorvane::cli
