@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need (Qt 6 Widgets and
+# the X screen-saver extension for the desktop program; Xvfb and Japanese fonts for its
+# screenshots).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools xdg-utils time python3 clang-format git dpkg-dev
+  qt6-base-dev qt6-translations-l10n libx11-dev libxss-dev
+  xvfb xauth fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do

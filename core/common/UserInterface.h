@@ -20,6 +20,8 @@ struct FileChoice {
   std::string title;
   std::filesystem::path suggested;  // initial folder or file name
   std::string filter;               // e.g. "*.vpub"; empty = all files
+  // When not empty, the dialog carries a check box with this label (ChooseFileWithCheck).
+  std::string checkLabel;
 };
 
 class IUserInterface {
@@ -40,6 +42,13 @@ class IUserInterface {
                         const std::vector<std::string>& buttons) = 0;
   // A file or folder choice; nullopt when cancelled.
   virtual std::optional<std::filesystem::path> ChooseFile(const FileChoice& request) = 0;
+  // A file choice whose dialog carries the check box request.checkLabel; ticked tells whether
+  // the user ticked it. A front end without such a box asks plainly (never ticked).
+  virtual std::optional<std::filesystem::path> ChooseFileWithCheck(const FileChoice& request,
+                                                                   bool& ticked) {
+    ticked = false;
+    return ChooseFile(request);
+  }
 
   // Progress of long work. total 0 means "unknown". status is a catalogue text.
   virtual void Progress(uint64_t done, uint64_t total, const std::string& status) = 0;

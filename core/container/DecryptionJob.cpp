@@ -283,7 +283,12 @@ Status DecryptRun::ChooseOutput(DecryptedContainer& item,
     choice.mode = FileChoice::Mode::SaveFile;
     choice.suggested = target;
     choice.filter = Tr(TextId::DecryptSaveFilter);
-    const std::optional<std::filesystem::path> picked = ui_.ChooseFile(choice);
+    choice.checkLabel = Tr(TextId::DecryptKeepStoredNames);
+    bool keepFromNowOn = false;
+    const std::optional<std::filesystem::path> picked =
+        ui_.ChooseFileWithCheck(choice, keepFromNowOn);
+    // The box takes effect for the files after this one, also when this one was cancelled.
+    if (keepFromNowOn) keepStoredNames_ = true;
     if (!picked || picked->empty()) {
       item.reason = Tr(TextId::DecryptNoOutputChosen);
       return Status::Skipped;

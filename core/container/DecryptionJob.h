@@ -114,10 +114,6 @@ class CDecryptionJob {
   DecryptionResult Run(const DecryptionRequest& request);
   void SetDecryptedNotice(DecryptedNotice notice) { notice_ = std::move(notice); }
 
-  // For a front end whose save dialog carries the check box DecryptKeepStoredNames:
-  // called while the dialog is open, it makes the rest of the job keep the stored names.
-  void KeepStoredNamesFromNowOn() { keepStoredNames_ = true; }
-
  private:
   IUserInterface& ui_;
   ISenderDirectory* senders_;

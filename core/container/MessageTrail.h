@@ -29,6 +29,10 @@ class CMessageTrail : public IUserInterface {
   std::optional<std::filesystem::path> ChooseFile(const FileChoice& request) override {
     return inner_.ChooseFile(request);
   }
+  std::optional<std::filesystem::path> ChooseFileWithCheck(const FileChoice& request,
+                                                           bool& ticked) override {
+    return inner_.ChooseFileWithCheck(request, ticked);
+  }
   void Progress(uint64_t done, uint64_t total, const std::string& status) override {
     inner_.Progress(done, total, status);
   }

@@ -61,6 +61,9 @@ class FolderProgressUi : public IUserInterface {
   std::optional<fs::path> ChooseFile(const FileChoice& request) override {
     return inner_.ChooseFile(request);
   }
+  std::optional<fs::path> ChooseFileWithCheck(const FileChoice& request, bool& ticked) override {
+    return inner_.ChooseFileWithCheck(request, ticked);
+  }
   void Progress(uint64_t done, uint64_t total, const std::string& status) override {
     if (total == 0) {
       inner_.Progress(done, total, status);

@@ -51,6 +51,17 @@ std::optional<std::filesystem::path> RecordingUserInterface::ChooseFile(const Fi
   return answer;
 }
 
+std::optional<std::filesystem::path> RecordingUserInterface::ChooseFileWithCheck(
+    const FileChoice& request, bool& ticked) {
+  fileCheckLabels.push_back(request.checkLabel);
+  ticked = false;
+  if (!fileCheckAnswers.empty()) {
+    ticked = fileCheckAnswers.front();
+    fileCheckAnswers.pop_front();
+  }
+  return ChooseFile(request);
+}
+
 void RecordingUserInterface::Progress(uint64_t done, uint64_t total, const std::string& status) {
   progressSteps.emplace_back(done, total);
   if (progressTexts.empty() || progressTexts.back() != status) progressTexts.push_back(status);

@@ -494,6 +494,22 @@ TEST_F(DecryptionJobTest, SaveDialogChoosesTheOutput) {
   EXPECT_EQ(FolderNames(dir_ / "picked"), std::vector<std::string>{"renamed.bin"});
 }
 
+TEST_F(DecryptionJobTest, TheSaveDialogsBoxKeepsTheStoredNamesOfTheFollowingContainers) {
+  const auto first = MakeContainer(Alice(), {Alice().publicKey}, "first.txt");
+  const auto second = MakeContainer(Alice(), {Alice().publicKey}, "second.txt");
+  DecryptionRequest request = RequestAs(Alice(), {first, second});
+  request.keepStoredNames = false;
+  request.destinationFolder = OutFolder("out");
+  const auto chosen = dir_ / "out" / "renamed.txt";
+  ui_.fileAnswers = {chosen};  // a second dialog would fail the test
+  ui_.fileCheckAnswers = {true};
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_EQ(result.containers[0].status, Status::Done);
+  EXPECT_EQ(result.containers[1].status, Status::Done);
+  EXPECT_EQ(ui_.fileCheckLabels, std::vector<std::string>{Tr(TextId::DecryptKeepStoredNames)});
+  EXPECT_EQ(FolderNames(dir_ / "out"), (std::vector<std::string>{"renamed.txt", "second.txt"}));
+}
+
 TEST_F(DecryptionJobTest, ExistingOutputsAreProtected) {
   const auto container = MakeContainer(Alice(), {Alice().publicKey}, "keep.txt");
   const auto out = OutFolder("out");
