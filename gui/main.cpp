@@ -1,7 +1,10 @@
 // sorvane: the desktop program.
 #include <QApplication>
 
+#include "gui/app/DesktopApp.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  sorvane::gui::CDesktopApp desktop;
+  return desktop.Run(QApplication::arguments());
 }

@@ -1,0 +1,64 @@
+#include "gui/jobs/JobRunner.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include "gui/jobs/JobProgressDlg.h"
+
+namespace sorvane::gui {
+
+CJobRunner::CJobRunner(QWidget* window) : QObject(window), window_(window) {
+  ui_.SetWindow(window);
+}
+
+CJobRunner::~CJobRunner() {
+  if (worker_ != nullptr) {
+    ui_.RequestCancel();
+    worker_->wait();
+    delete worker_;
+  }
+}
+
+bool CJobRunner::Start(Work work, std::function<void()> done) {
+  if (Busy()) return false;
+  ui_.Reset();
+  done_ = std::move(done);
+  worker_ = QThread::create([this, work = std::move(work)] { work(ui_); });
+  connect(worker_, &QThread::finished, this, &CJobRunner::Ended, Qt::QueuedConnection);
+  worker_->start();
+  QTimer::singleShot(kProgressDelayMs, this, &CJobRunner::ShowProgress);
+  Q_EMIT Started();
+  return true;
+}
+
+void CJobRunner::Cancel() {
+  if (!Busy()) return;
+  ui_.RequestCancel();
+}
+
+void CJobRunner::ShowProgress() {
+  if (!Busy() || progress_ != nullptr) return;
+  progress_ = new CJobProgressDlg(ui_, window_);
+  progress_->setAttribute(Qt::WA_DeleteOnClose);
+  progress_->setWindowModality(Qt::WindowModal);
+  if (ui_.CancelRequested()) progress_->Cancel();
+  progress_->show();
+}
+
+void CJobRunner::Ended() {
+  QThread* worker = worker_;
+  worker_ = nullptr;
+  worker->wait();  // finished was emitted: the thread is ending, this returns at once
+  delete worker;
+  if (progress_ != nullptr) {
+    progress_->JobEnded();
+    progress_->close();
+  }
+  std::function<void()> done = std::move(done_);
+  done_ = nullptr;
+  if (done) done();
+  Q_EMIT Finished();
+}
+
+}  // namespace sorvane::gui

@@ -1,0 +1,55 @@
+#pragma once
+// The fixture of the window tests: two users, Alice and Bob, each with an application folder
+// in which a key set was made with the terminal tool, and each holding the auth key the other
+// made for him as a recipient. Qt's offscreen platform; the settable clock.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeClock.h"
+#include "tests/support/TempDir.h"
+
+// Qt strings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+  *out << "{" << texts.join(QStringLiteral(" | ")).toStdString() << "}";
+}
+
+namespace sorvane::test {
+
+// Shows a window and waits until it is the active one, so that its shortcuts work.
+void ShowActive(QWidget& window);
+
+// Runs sorvane-cli with args (and --home home first); false, with a test failure, when it fails.
+bool RunCliTool(const std::filesystem::path& home, const std::vector<std::string>& args);
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A file in the work area with the given text.
+  std::filesystem::path MakeFile(const std::string& relative, const std::string& text) const;
+  static std::string ReadFile(const std::filesystem::path& file);
+
+  TempDir alice;
+  TempDir bob;
+  TempDir work;
+};
+
+// Only Alice, with no key set yet.
+class EmptyDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  TempDir app;
+  TempDir work;
+};
+
+}  // namespace sorvane::test

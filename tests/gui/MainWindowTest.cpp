@@ -1,0 +1,109 @@
+// The main window driven as a user drives it: ticks, keys, the pop-up entries, the language.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "gui/common/UiLanguage.h"
+#include "gui/common/UiText.h"
+#include "gui/jobs/JobRunner.h"
+#include "gui/windows/HalvernDlg.h"
+#include "tests/gui/DesktopFixture.h"
+#include "tests/gui/ModalScript.h"
+
+namespace sorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::CHalvernDlg;
+using gui::Text;
+
+// Ticks the rows of the recipient list whose name is one of names.
+void Tick(CHalvernDlg& window, const QStringList& names) {
+  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (names.contains(item->text(0))) item->setCheckState(0, Qt::Checked);
+  }
+}
+
+QStringList RecipientNames(CHalvernDlg& window) {
+  QStringList names;
+  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
+  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+  return names;
+}
+
+// Runs keys on the window and waits until the job they start has finished.
+void PressAndWait(CHalvernDlg& window, const QKeySequence& keys) {
+  QSignalSpy finished(&window.Jobs(), &gui::CJobRunner::Finished);
+  QTest::keySequence(&window, keys);
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+}
+
+TEST_F(DesktopTest, EncryptForTwoTickedRecipientsWithCtrlEThenTheRecipientDecryptsWithCtrlD) {
+  const fs::path secret = MakeFile("secret.txt", "for Alice and Bob");
+  {
+    CHalvernDlg window(alice.path());
+    ShowActive(window);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("SORVANE - Alice Liddell"));
+    EXPECT_TRUE(RecipientNames(window).contains(QStringLiteral("Bob Marley")));
+    Tick(window, {QStringLiteral("Bob Marley"), QStringLiteral("Alice Liddell")});
+    window.AddRequests({secret});
+    ModalScript answers;
+    answers.Press("ButtonOk");  // the count of encrypted files
+    PressAndWait(window, QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_TRUE(answers.Done());
+    EXPECT_EQ(answers.Texts(),
+              QStringList{gui::FromUtf8(TrFormat(TextId::EncryptSucceededCount, 1))});
+    EXPECT_TRUE(window.Requests().empty());
+  }
+  const fs::path container = work / "secret.txt.zqf";
+  ASSERT_TRUE(fs::exists(container));
+
+  CHalvernDlg window(bob.path());
+  ShowActive(window);
+  window.AddRequests({container});
+  const fs::path out = work / "opened.txt";
+  ModalScript answers;
+  answers.SaveAs(gui::PathText(out));
+  PressAndWait(window, QKeySequence(Qt::CTRL | Qt::Key_D));
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(ReadFile(out), "for Alice and Bob");
+}
+
+TEST_F(DesktopTest, CtrlEWithoutATickedAddresseeIsRefusedAndTheListStays) {
+  CHalvernDlg window(alice.path());
+  ShowActive(window);
+  const fs::path file = MakeFile("a.txt", "a");
+  window.AddRequests({file});
+  ModalScript answers;
+  answers.Press("ButtonOk");
+  QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_E));
+  QTRY_VERIFY(answers.Done());
+  EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::NoAddresseeSelected)});
+  EXPECT_EQ(window.Requests(), std::vector<fs::path>{file});
+  EXPECT_FALSE(fs::exists(work / "a.txt.zqf"));
+}
+
+TEST_F(EmptyDesktopTest, WithoutAKeyPairTheWindowSaysSoAndRefusesTheKeyChainList) {
+  CHalvernDlg window(app.path());
+  ShowActive(window);
+  EXPECT_EQ(window.windowTitle(), Text(TextId::ProductName));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("ownerLabel"))->text(),
+            Text(TextId::LabelNoKeyPair));
+  ModalScript answers;
+  answers.Press("ButtonOk").Press("ButtonOk");
+  window.findChild<QAction*>(QStringLiteral("command174"))->trigger();
+  window.findChild<QAction*>(QStringLiteral("command306"))->trigger();
+  QTRY_VERIFY(answers.Done());
+  EXPECT_EQ(answers.Texts(), (QStringList{Text(TextId::CreateKeySetFirst),
+                                          Text(TextId::NoPublicKeyForAuthRequest)}));
+}
+
+}  // namespace
+}  // namespace sorvane::test
