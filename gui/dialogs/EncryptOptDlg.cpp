@@ -1,5 +1,6 @@
 #include "gui/dialogs/EncryptOptDlg.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -95,7 +96,6 @@ void CEncryptOptDlg::Build() {
   auto* limitLayout = new QGridLayout;
   byPeriod_ = new QRadioButton(this);
   byPeriod_->setObjectName(QStringLiteral("byPeriod"));
-  byPeriod_->setChecked(true);
   countLabel_ = new QLabel(this);
   countLabel_->setObjectName(QStringLiteral("countLabel"));
   limitCount_ = new QSpinBox(this);
@@ -128,11 +128,19 @@ void CEncryptOptDlg::Build() {
 
   fromEncryption_ = new QRadioButton(this);
   fromEncryption_->setObjectName(QStringLiteral("fromEncryption"));
-  fromEncryption_->setChecked(true);
   fromFirstDecryption_ = new QRadioButton(this);
   fromFirstDecryption_->setObjectName(QStringLiteral("fromFirstDecryption"));
   layout->addWidget(fromEncryption_);
   layout->addWidget(fromFirstDecryption_);
+  // The two pairs of radio buttons share one parent: each pair is its own choice.
+  auto* kind = new QButtonGroup(this);
+  kind->addButton(byPeriod_);
+  kind->addButton(byDeadline_);
+  auto* base = new QButtonGroup(this);
+  base->addButton(fromEncryption_);
+  base->addButton(fromFirstDecryption_);
+  byPeriod_->setChecked(true);
+  fromEncryption_->setChecked(true);
 
   recordHistory_ = new QCheckBox(this);
   recordHistory_->setObjectName(QStringLiteral("recordHistory"));
