@@ -1,24 +1,266 @@
 #include "gui/app/DesktopApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <climits>
+#include <system_error>
 
+#include "gui/app/ClipboardHandover.h"
+#include "gui/app/IdleTrigger.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/app/StartupArguments.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
+#include "gui/jobs/JobRunner.h"
+#include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
 #include "platform/AppFolder.h"
+#include "platform/Clock.h"
+#include "usecases/KeyStoreSession.h"
+#include "usecases/WorkFolderRun.h"
 
 namespace sorvane::gui {
 
-CDesktopApp::CDesktopApp() = default;
-CDesktopApp::~CDesktopApp() = default;
+namespace fs = std::filesystem;
 
-int CDesktopApp::Run(const QStringList& arguments) {
-  (void)arguments;
+namespace {
+// Longest path and file name the file system takes.
+bool PathTooLong(const fs::path& path) {
+  if (path.native().size() >= PATH_MAX) return true;
+  for (const fs::path& part : path) {
+    if (part.native().size() > NAME_MAX) return true;
+  }
+  return false;
+}
+
+std::string UpperExtension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
+}
+}  // namespace
+
+CDesktopApp::CDesktopApp() : lastInput_([] { return CurrentClock().Now(); }) {
+  connect(&idleTimer_, &QTimer::timeout, this, &CDesktopApp::IdleTick);
+}
+
+CDesktopApp::~CDesktopApp() {
+  mini_.reset();
+  main_.reset();
+}
+
+int CDesktopApp::Run(const std::vector<std::string>& arguments) {
+  const int code = Start(arguments);
+  if (code >= 0) return code;
+  int exitCode = 0;
+  connect(this, &CDesktopApp::Finished, qApp, [&exitCode](int ended) {
+    exitCode = ended;
+    QCoreApplication::exit(ended);
+  });
+  QApplication::exec();
+  return exitCode;
+}
+
+int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
+  // The catalogue starts in Japanese; the settings may switch it once they are read.
   ApplyUiLanguage(Language::Japanese);
+  QApplication::setQuitOnLastWindowClosed(false);
+  const CStartupArguments arguments(argumentList);
+
   const AppFolderResult folder = InitAppFolder(std::string());
-  main_ = std::make_unique<CHalvernDlg>(folder.folder);
-  main_->show();
-  return QApplication::exec();
+  if (!folder.ok()) {
+    CQtUserInterface ui;
+    ui.Error(TrFormat(TextId::AppFolderUnavailable, folder.error.c_str()));
+    return 1;
+  }
+  appFolder_ = folder.folder;
+
+  // "/Install" and "/Uninstall" begin with the settings back at their defaults.
+  if (arguments.GetKind() == CStartupArguments::Kind::Install ||
+      arguments.GetKind() == CStartupArguments::Kind::Uninstall) {
+    std::error_code ec;
+    fs::remove(SettingsFilePath(appFolder_), ec);
+    if (arguments.GetKind() == CStartupArguments::Kind::Uninstall) return 0;
+  }
+
+  instance_ =
+      std::make_unique<CSingleInstance>(CSingleInstance::DefaultRuntimeFolder(), appFolder_);
+  const CSingleInstance::Status status = instance_->Start();
+  if (status != CSingleInstance::Status::First && status != CSingleInstance::Status::Second) {
+    CQtUserInterface ui;
+    ui.Error(instance_->FailureText().toStdString());
+    return 1;
+  }
+  if (status == CSingleInstance::Status::Second && !arguments.RunsAsSecondInstance()) {
+    // Another instance runs: it comes to the front with what this start carried.
+    CQtUserInterface ui;
+    ui.Inform(Tr(TextId::AlreadyRunning));
+    std::error_code ec;
+    instance_->HandOver(arguments.SwitchText(), arguments.Paths(), fs::current_path(ec),
+                        std::chrono::seconds(5));
+    return 0;
+  }
+  if (status == CSingleInstance::Status::First) {
+    connect(instance_.get(), &CSingleInstance::Activated, this,
+            [this](const std::string&, const std::vector<fs::path>& paths, const fs::path&) {
+              // Queued: the hand-over is answered before any window opens.
+              QTimer::singleShot(0, this, [this, paths] { Activate(paths); });
+            });
+  }
+
+  main_ = std::make_unique<CHalvernDlg>(appFolder_);
+  connect(main_.get(), &CHalvernDlg::SettingsChanged, this, [this] { ShowWindows(); });
+  connect(main_.get(), &CHalvernDlg::LanguageSwitched, this, [this] {
+    if (mini_) mini_->Retranslate();
+  });
+  connect(main_.get(), &CHalvernDlg::Closed, this, [this] { End(0); });
+
+  if (arguments.GetKind() == CStartupArguments::Kind::Switch) {
+    shortLived_ = true;
+    RunSwitch(arguments);
+    return -1;
+  }
+  if (arguments.GetKind() == CStartupArguments::Kind::DirectPath) {
+    shortLived_ = status == CSingleInstance::Status::Second;
+    OpenDirect(arguments.Paths().front());
+    if (!shortLived_) ShowWindows();
+    return -1;
+  }
+  if (!arguments.Paths().empty()) main_->AddRequests(arguments.Paths());
+  ShowWindows();
+  // The watched folder is decrypted at start when so configured.
+  if (main_->Store().Values().encAndDec == 1 && !main_->Store().Values().destPath2.empty()) {
+    const fs::path appFolder = appFolder_;
+    main_->Jobs().Start([appFolder](IUserInterface& ui) {
+      usecases::CKeyStoreSession session(ui, appFolder);
+      usecases::CWorkFolderRun(ui, session).Decrypt(std::string());
+    });
+  }
+  idleTimer_.start(1000);
+  return -1;
+}
+
+void CDesktopApp::RunSwitch(const CStartupArguments& arguments) {
+  std::vector<fs::path> paths = arguments.Paths();
+  if (arguments.ReadsClipboard()) {
+    const CClipboardHandover::Result taken = CClipboardHandover::Take();
+    if (taken.code != CClipboardHandover::Read) {
+      main_->Jobs().Ui().Error(Tr(CClipboardHandover::Message(taken.code)));
+      End(1);
+      return;
+    }
+    paths = taken.paths;
+  }
+  auto end = [this] { End(0); };
+  switch (arguments.GetCommand()) {
+    case CStartupArguments::Command::Encrypt:
+      main_->EncryptWithDialog(paths, end);
+      break;
+    case CStartupArguments::Command::Decrypt:
+      main_->DecryptPaths(paths, false, end);
+      break;
+    case CStartupArguments::Command::Wipe:
+      main_->WipePaths(paths, end);
+      break;
+    case CStartupArguments::Command::Transfer:
+      main_->Run(Command::Transfer, end);
+      break;
+    case CStartupArguments::Command::History:
+      main_->Run(Command::Log, end);
+      break;
+    case CStartupArguments::Command::KeyRepair:
+      main_->Run(Command::KeyBackup, end);
+      break;
+  }
+}
+
+void CDesktopApp::OpenDirect(const fs::path& path) {
+  CQtUserInterface& ui = main_->Jobs().Ui();
+  auto end = [this] {
+    if (shortLived_) End(0);
+  };
+  if (PathTooLong(path)) {
+    ui.Warn(Tr(TextId::PathTooLong));
+    return end();
+  }
+  const std::string extension = UpperExtension(path);
+  if (extension == ".VPRI") {
+    ui.Warn(Tr(TextId::PrivateKeyNotForTransfer));
+    return end();
+  }
+  if (extension == ".ZQF") {
+    main_->DecryptPaths({path}, true, end);
+    return;
+  }
+  if (extension == ".VPUB") {
+    main_->OpenPublicKeyDirectly(path, end);
+    return;
+  }
+  // Any other file: it joins the request list of the window.
+  main_->AddRequests({path});
+  if (shortLived_) {
+    shortLived_ = false;
+    ShowWindows();
+  }
+}
+
+void CDesktopApp::ShowWindows() {
+  const Settings& settings = main_->Store().Values();
+  if (settings.useSmallMenu == 1) {
+    if (!mini_) mini_ = std::make_unique<CHalvernDialogMini>(*main_);
+    mini_->Place();
+    mini_->show();
+    if (main_->isVisible() && main_->Requests().empty()) main_->hide();
+  } else {
+    if (mini_) mini_->hide();
+    main_->show();
+    main_->raise();
+  }
+}
+
+void CDesktopApp::Activate(const std::vector<fs::path>& paths) {
+  if (!main_) return;
+  if (!paths.empty()) main_->AddRequests(paths);
+  QWidget* front = (mini_ && mini_->isVisible()) ? static_cast<QWidget*>(mini_.get())
+                                                 : static_cast<QWidget*>(main_.get());
+  if (!paths.empty()) front = main_.get();
+  front->show();
+  front->raise();
+  front->activateWindow();
+}
+
+void CDesktopApp::IdleTick() {
+  if (!main_) return;
+  const std::time_t now = CurrentClock().Now();
+  const IdleAction action =
+      CheckIdle(main_->Store().Values(), now, lastInput_(), idleEncryptionRunning_,
+                mini_ != nullptr && mini_->isVisible());
+  switch (action) {
+    case IdleAction::Nothing:
+      return;
+    case IdleAction::CloseMainWindow:
+      main_->close();
+      return;
+    case IdleAction::EncryptWatchedFolder: {
+      idleEncryptionRunning_ = true;
+      const fs::path appFolder = appFolder_;
+      const bool started = main_->Jobs().Start(
+          [appFolder](IUserInterface& ui) {
+            usecases::CKeyStoreSession session(ui, appFolder);
+            usecases::CWorkFolderRun(ui, session).Encrypt(std::string());
+          },
+          [this] { idleEncryptionRunning_ = false; });
+      if (!started) idleEncryptionRunning_ = false;
+      return;
+    }
+  }
+}
+
+void CDesktopApp::End(int exitCode) {
+  idleTimer_.stop();
+  if (mini_) mini_->hide();
+  if (main_ && main_->isVisible() && !main_->Closing()) main_->hide();
+  Q_EMIT Finished(exitCode);
 }
 
 }  // namespace sorvane::gui

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ class CDesktopApp : public QObject {
 
   // The idle check of the one-second timer (tests call it after moving the clock).
   void IdleTick();
+  // Where the time of the last user input comes from (calendar seconds of the core's clock).
+  void SetLastInputSource(std::function<std::time_t()> source) { lastInput_ = std::move(source); }
 
  Q_SIGNALS:
   // The program has done what it was started for and ends (short-lived starts, exit).
@@ -48,7 +52,7 @@ class CDesktopApp : public QObject {
   void RunSwitch(const CStartupArguments& arguments);
   void OpenDirect(const std::filesystem::path& path);
   void ShowWindows();
-  void Activate(const std::string& switchText, const std::vector<std::filesystem::path>& paths);
+  void Activate(const std::vector<std::filesystem::path>& paths);
   void End(int exitCode);
 
   std::filesystem::path appFolder_;
@@ -58,6 +62,7 @@ class CDesktopApp : public QObject {
   QTimer idleTimer_;
   bool idleEncryptionRunning_ = false;
   bool shortLived_ = false;
+  std::function<std::time_t()> lastInput_;
 };
 
 }  // namespace sorvane::gui

@@ -149,10 +149,15 @@ void CEncryptOptDlg::Build() {
   layout->addWidget(recordHistory_);
   layout->addWidget(deletePlaintexts_);
 
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Buttons of our own rather than Qt's standard ones, whose texts Qt would set again from its
+  // translation on every language change.
+  buttons_ = new QDialogButtonBox(this);
   buttons_->setObjectName(QStringLiteral("buttons"));
-  buttons_->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-  buttons_->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+  okButton_ = buttons_->addButton(QString(), QDialogButtonBox::AcceptRole);
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
+  cancelButton_ = buttons_->addButton(QString(), QDialogButtonBox::RejectRole);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   layout->addWidget(buttons_);
 
   connect(buttons_, &QDialogButtonBox::accepted, this, &CEncryptOptDlg::accept);
@@ -186,8 +191,8 @@ void CEncryptOptDlg::Retranslate() {
   fromFirstDecryption_->setText(Mnemonic(TextId::LimitFromFirstDecryption, 'R'));
   recordHistory_->setText(Mnemonic(TextId::EncryptRecordHistory, 'H'));
   deletePlaintexts_->setText(Mnemonic(TextId::LabelDeleteAfterEncrypt, 'T'));
-  buttons_->button(QDialogButtonBox::Ok)->setText(Text(TextId::ButtonOk));
-  buttons_->button(QDialogButtonBox::Cancel)->setText(Text(TextId::ButtonCancel));
+  okButton_->setText(Text(TextId::ButtonOk));
+  cancelButton_->setText(Text(TextId::ButtonCancel));
 }
 
 void CEncryptOptDlg::changeEvent(QEvent* event) {
@@ -214,6 +219,14 @@ std::optional<uint32_t> CEncryptOptDlg::LimitSeconds() const {
     return RelativeLimitSeconds(limitCount_->value(), kUnits[limitUnit_->currentIndex()].unit);
   }
   return DeadlineLimitSeconds(deadline_->dateTime().toSecsSinceEpoch(), CurrentClock().Now());
+}
+
+void CEncryptOptDlg::Tick(const std::vector<int>& indexes) {
+  for (int index : indexes) {
+    if (index >= 0 && index < recipientList_->topLevelItemCount()) {
+      recipientList_->topLevelItem(index)->setCheckState(kColumnName, Qt::Checked);
+    }
+  }
 }
 
 void CEncryptOptDlg::accept() {

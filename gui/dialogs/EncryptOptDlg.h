@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QDialogButtonBox;
+class QPushButton;
 class QLabel;
 class QListWidget;
 class QRadioButton;
@@ -50,6 +51,8 @@ class CEncryptOptDlg : public QDialog {
                  bool deletePlaintexts, QWidget* parent = nullptr);
 
   const EncryptChoices& Choices() const { return choices_; }
+  // Ticks the candidates at these indexes (out-of-range indexes are ignored).
+  void Tick(const std::vector<int>& indexes);
 
   // Sets every visible text from the catalogue in the current language.
   void Retranslate();
@@ -88,6 +91,8 @@ class CEncryptOptDlg : public QDialog {
   QCheckBox* recordHistory_ = nullptr;
   QCheckBox* deletePlaintexts_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace sorvane::gui

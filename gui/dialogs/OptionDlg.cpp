@@ -163,10 +163,15 @@ void COptionDlg::Build() {
   dragDropLayout->addWidget(ddSelfEncrypt_);
   layout->addWidget(dragDropGroup_);
 
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Buttons of our own rather than Qt's standard ones, whose texts Qt would set again from its
+  // translation on every language change.
+  buttons_ = new QDialogButtonBox(this);
   buttons_->setObjectName(QStringLiteral("buttons"));
-  buttons_->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-  buttons_->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+  okButton_ = buttons_->addButton(QString(), QDialogButtonBox::AcceptRole);
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
+  cancelButton_ = buttons_->addButton(QString(), QDialogButtonBox::RejectRole);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   layout->addWidget(buttons_);
 
   connect(buttons_, &QDialogButtonBox::accepted, this, &COptionDlg::accept);
@@ -246,8 +251,8 @@ void COptionDlg::Retranslate() {
   topmost_->setText(Mnemonic(TextId::LabelSmallMenuTopmost, 'N'));
   dragDropGroup_->setTitle(Text(TextId::LabelDragAndDrop));
   ddSelfEncrypt_->setText(Mnemonic(TextId::LabelDropSelfEncrypt, 'Y'));
-  buttons_->button(QDialogButtonBox::Ok)->setText(Text(TextId::ButtonOk));
-  buttons_->button(QDialogButtonBox::Cancel)->setText(Text(TextId::ButtonCancel));
+  okButton_->setText(Text(TextId::ButtonOk));
+  cancelButton_->setText(Text(TextId::ButtonCancel));
 }
 
 void COptionDlg::changeEvent(QEvent* event) {

@@ -84,6 +84,8 @@ class COptionDlg : public QDialog {
   QGroupBox* dragDropGroup_ = nullptr;
   QCheckBox* ddSelfEncrypt_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace sorvane::gui

@@ -95,8 +95,7 @@ void CHalvernDialogMini::Retranslate() {
   english_->setText(MenuText(TextId::MenuEnglish));
   about_->setText(MenuText(TextId::MenuAbout));
   help_->setText(MenuText(TextId::MenuHelp));
-  (TheCatalogue().CurrentLanguage() == Language::Japanese ? japanese_ : english_)
-      ->setChecked(true);
+  (TheCatalogue().CurrentLanguage() == Language::Japanese ? japanese_ : english_)->setChecked(true);
 }
 
 void CHalvernDialogMini::Place() {

@@ -22,6 +22,9 @@
 
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
+#include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "platform/AppFolder.h"
@@ -33,6 +36,7 @@
 #include "usecases/KeyStoreSession.h"
 #include "usecases/Recipients.h"
 #include "usecases/WipeFiles.h"
+#include "usecases/WorkFolderRun.h"
 
 namespace sorvane::gui {
 
@@ -432,7 +436,7 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
       SwitchLanguageTo(1);
       break;
     case Command::Option:
-      Q_EMIT OptionsRequested();
+      ShowOptions();
       break;
     case Command::AuthenticateRequest:
       if (store_.Values().publicKeyName.empty()) {
@@ -451,9 +455,11 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
     case Command::HelpIndex:
       Q_EMIT HelpRequested();
       break;
-    case Command::About:
-      Q_EMIT AboutRequested();
+    case Command::About: {
+      CAboutDlg about(this);
+      about.exec();
       break;
+    }
     default:
       NotAvailableYet(command);
       break;
@@ -503,9 +509,47 @@ void CHalvernDlg::EncryptForSelf(const std::vector<fs::path>& paths, std::functi
 
 void CHalvernDlg::EncryptWithDialog(const std::vector<fs::path>& paths,
                                     std::function<void()> done) {
-  // Until the encryption dialog is there, the ticked addressees are used.
-  AddRequests(paths);
-  EncryptRequests(std::move(done));
+  auto finish = [&done] {
+    if (done) done();
+  };
+  if (jobs_->Busy()) return finish();
+  if (paths.empty()) {
+    jobs_->Ui().Warn(Tr(TextId::NoFilesSelected));
+    return finish();
+  }
+  CQuietUserInterface quiet;
+  usecases::CKeyStoreSession session(quiet, appFolder_);
+  if (session.OpenSelected() != usecases::SessionStatus::Open) {
+    jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+    return finish();
+  }
+  std::vector<EncryptCandidate> candidates;
+  for (const UserData& member : session.Keys().MemberTable()) {
+    candidates.push_back({member.name, member.mail, member.IsAuthKey()});
+  }
+  CEncryptOptDlg dialog(std::move(candidates), paths, store_.Values().deleteCheck1 == 1, this);
+  // The ticks of the main window's list are the dialog's first choice.
+  dialog.Tick(TickedRecipients());
+  if (dialog.exec() != QDialog::Accepted) return finish();
+  const EncryptChoices& choices = dialog.Choices();
+  std::vector<int> members;
+  for (size_t index : choices.recipients) members.push_back(static_cast<int>(index));
+  StartEncryption(PathStrings(paths), members, false, choices.limitSeconds,
+                  choices.limitFromFirstDecryption, choices.recordHistory, choices.deletePlaintexts,
+                  std::move(done));
+}
+
+void CHalvernDlg::ShowOptions() {
+  const Settings before = store_.Values();
+  COptionDlg dialog(before, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  store_.Values() = dialog.Values();
+  SaveSettings();
+  deleteAfterEncrypt_->setChecked(store_.Values().deleteCheck1 == 1);
+  if (before.noUseContextMenu != store_.Values().noUseContextMenu) {
+    Q_EMIT ContextMenuChoiceChanged(store_.Values().noUseContextMenu != 1);
+  }
+  Q_EMIT SettingsChanged();
 }
 
 void CHalvernDlg::StartEncryption(std::vector<std::string> paths, std::vector<int> members,
@@ -632,9 +676,59 @@ void CHalvernDlg::closeEvent(QCloseEvent* event) {
     }
     return;
   }
+  // The watched folder is encrypted before the program ends, when so configured.
+  const Settings& settings = store_.Values();
+  if (!exitEncryptionDone_ && settings.encAndDec == 1 && !settings.destPath2.empty()) {
+    exitEncryptionDone_ = true;
+    event->ignore();
+    const fs::path appFolder = appFolder_;
+    const bool started = jobs_->Start(
+        [appFolder](IUserInterface& ui) {
+          usecases::CKeyStoreSession session(ui, appFolder);
+          usecases::CWorkFolderRun(ui, session).Encrypt(std::string());
+        },
+        [this] { close(); });
+    if (!started) close();
+    return;
+  }
   closing_ = true;
   SaveSettings();
   event->accept();
+  Q_EMIT Closed();
+}
+
+void CHalvernDlg::OpenPublicKeyDirectly(const fs::path& path, std::function<void()> done) {
+  CQtUserInterface& ui = jobs_->Ui();
+  const std::string ownKey = fs::path(store_.Values().publicKeyName).stem().string();
+  std::string upper = path.filename().string();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const size_t marker = upper.rfind("-AUTH");
+  if (marker != std::string::npos) {
+    // "<certified>))<certifier>-auth.vpub"
+    const std::string stem = path.filename().string().substr(0, marker);
+    const size_t split = stem.find("))");
+    const std::string certified = split == std::string::npos ? stem : stem.substr(0, split);
+    const std::string certifier = split == std::string::npos ? "" : stem.substr(split + 2);
+    if (!ownKey.empty() && certifier == ownKey) {
+      if (ui.AskYesNo(Tr(TextId::AskMailAuthenticatedKey))) NotAvailableYet(Command::KeyChainList);
+    } else if (ui.AskYesNo(Tr(!ownKey.empty() && certified == ownKey
+                                  ? TextId::AskRegisterKeyAuthenticatedByOther
+                                  : TextId::AskRegisterAuthenticatedKey))) {
+      NotAvailableYet(Command::KeyChainList);
+    }
+  } else {
+    std::error_code ec;
+    const fs::path ownPublic = usecases::KeyFilesFromSettings(appFolder_).publicKey;
+    if (!ownPublic.empty() && fs::equivalent(path, ownPublic, ec)) {
+      if (ui.AskYesNo(Tr(TextId::AskMailOwnPublicKeyForAuthentication))) {
+        NotAvailableYet(Command::AuthenticateRequest);
+      }
+      if (ui.AskYesNo(Tr(TextId::AskRegisterWithService))) NotAvailableYet(Command::ShowQrCode);
+    } else if (ui.AskYesNo(Tr(TextId::AskRegisterOthersPublicKey))) {
+      NotAvailableYet(Command::KeyChainList);
+    }
+  }
+  if (done) done();
 }
 
 void CHalvernDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -75,6 +75,8 @@ class CHalvernDlg : public QMainWindow {
   // Decryption of the given containers; directMode records the opening in their history.
   void DecryptPaths(const std::vector<std::filesystem::path>& paths, bool directMode,
                     std::function<void()> done = {});
+  // A key file opened directly: the questions of its kind, each leading to its flow.
+  void OpenPublicKeyDirectly(const std::filesystem::path& path, std::function<void()> done = {});
   // Wipes the given files and folders after the four-button confirmation.
   void WipePaths(const std::vector<std::filesystem::path>& paths, std::function<void()> done = {});
 
@@ -96,11 +98,12 @@ class CHalvernDlg : public QMainWindow {
   // The settings changed (options confirmed, language switched): the owner restarts what
   // depends on them (idle source, timer, mini window).
   void SettingsChanged();
-  // The user asked for the options; the owner shows them (the application object holds the
-  // file-manager integration and the idle source they restart).
-  void OptionsRequested();
+  // The window closed for good (exit processing done).
+  void Closed();
+  // "No use registry." was ticked (use false) or unticked (use true) in the options.
+  void ContextMenuChoiceChanged(bool use);
+  // The help page was asked for.
   void HelpRequested();
-  void AboutRequested();
   void LanguageSwitched();
 
  protected:
@@ -123,6 +126,7 @@ class CHalvernDlg : public QMainWindow {
                        bool deletePlaintexts, std::function<void()> done);
   void DecryptRequests(std::function<void()> done);
   void NotAvailableYet(Command command);
+  void ShowOptions();
   void SwitchLanguageTo(int choice);
   void ShowFileListMenu(const QPoint& where);
   std::vector<std::filesystem::path> SelectedRequests() const;
@@ -137,6 +141,7 @@ class CHalvernDlg : public QMainWindow {
   bool hasKeyPair_ = false;
   bool closing_ = false;
   bool closeAfterJob_ = false;
+  bool exitEncryptionDone_ = false;
 
   std::map<Command, QAction*> actions_;
   QMenu* mainMenu_ = nullptr;
