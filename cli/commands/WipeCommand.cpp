@@ -7,6 +7,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/files/FolderCollector.h"
 #include "core/files/WipeReport.h"
 #include "texts/Catalogue.h"
@@ -96,7 +97,7 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
       all = answer == kWipeAll;
     }
     if (WipeAndReport(ui, file)) {
-      out << TrFormat(TextId::CliWipeDone, file.string().c_str()) << '\n';
+      out << TrFormat(TextId::CliWipeDone, QuotedPath(file).c_str()) << '\n';
     } else {
       failed = true;
     }

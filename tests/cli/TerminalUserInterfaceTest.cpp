@@ -48,7 +48,7 @@ TEST_F(TerminalUserInterfaceTest, QuestionsWithoutTerminalNeedAFlag) {
   EXPECT_TRUE(c.ui.QuestionUnanswered());
 
   Terminal f("/tmp/x\n", false);
-  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "", ""}), std::nullopt);
+  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "", "", ""}), std::nullopt);
   EXPECT_TRUE(f.ui.QuestionUnanswered());
 }
 
@@ -57,7 +57,7 @@ TEST_F(TerminalUserInterfaceTest, FlagsAnswerWithoutReading) {
   yes.ui.SetAnswerMode(AnswerMode::Yes);
   EXPECT_TRUE(yes.ui.AskYesNo("Go?"));
   EXPECT_EQ(yes.ui.AskChoice("", "Which?", {"First", "Second"}), 0);
-  EXPECT_EQ(yes.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "/tmp/out.vpub", ""}),
+  EXPECT_EQ(yes.ui.ChooseFile({FileChoice::Mode::SaveFile, "Save as", "/tmp/out.vpub", "", ""}),
             std::filesystem::path("/tmp/out.vpub"));
   EXPECT_FALSE(yes.ui.QuestionUnanswered());
   EXPECT_NE(yes.err.str().find("Go?"), std::string::npos) << "the question is still shown";
@@ -89,10 +89,10 @@ TEST_F(TerminalUserInterfaceTest, AsksOnTheTerminal) {
   EXPECT_EQ(cancel.ui.AskChoice("", "Which?", {"Alpha"}), -1);
 
   Terminal f("\n", true);
-  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", ""}),
+  EXPECT_EQ(f.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", "", ""}),
             std::filesystem::path("/tmp/in.zqf"));
   Terminal g("/tmp/other.zqf\n", true);
-  EXPECT_EQ(g.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", ""}),
+  EXPECT_EQ(g.ui.ChooseFile({FileChoice::Mode::OpenFile, "Open", "/tmp/in.zqf", "", ""}),
             std::filesystem::path("/tmp/other.zqf"));
 }
 
