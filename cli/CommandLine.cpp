@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/CommandRegistry.h"
+#include "cli/InterruptCleanup.h"
 #include "cli/LanguageOption.h"
 #include "texts/Catalogue.h"
 
@@ -85,7 +86,9 @@ int RunCommandLine(CCliContext& context, const std::vector<std::string>& line) {
   errno = 0;
   context.Out().flush();
   // Result lines that did not reach their reader (a pipe closed early) fail the run.
-  if (!context.Out()) return context.OutputFailed(errno != 0 ? errno : EIO);
+  if (!context.Out()) {
+    return context.OutputFailed(BrokenPipeSeen() ? EPIPE : errno != 0 ? errno : EIO);
+  }
   // A question that no one could answer makes the run a usage error: --yes or --no was needed.
   if (context.Ui().QuestionUnanswered()) return kExitUsage;
   return code;

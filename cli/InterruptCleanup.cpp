@@ -27,9 +27,13 @@ void OnInterrupt(int signalNumber) {
 // A write to a pipe whose reader has ended then fails with EPIPE instead of ending the
 // program on the spot: the command tells so and cleans up. A handler (unlike ignoring the
 // signal) is reset by exec, so programs started from here get the usual SIGPIPE.
-void OnBrokenPipe(int) {}
+volatile sig_atomic_t g_brokenPipe = 0;
+
+void OnBrokenPipe(int) { g_brokenPipe = 1; }
 
 }  // namespace
+
+bool BrokenPipeSeen() { return g_brokenPipe != 0; }
 
 void InstallInterruptCleanup() {
   g_errorIsTerminal = ::isatty(STDERR_FILENO) ? 1 : 0;

@@ -10,5 +10,7 @@
 namespace sorvane::cli {
 
 void InstallInterruptCleanup();
+// Whether a write went to a pipe whose reader had ended (SIGPIPE came) since the start.
+bool BrokenPipeSeen();
 
 }  // namespace sorvane::cli
