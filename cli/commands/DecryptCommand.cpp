@@ -84,6 +84,7 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
   if (toStdout) {
     if (parser.Has("--out")) return context.UsageError(Tr(TextId::CliDecryptStdoutWithOut), Name());
     if (!DataOutputAllowed(context, parser.Has("--allow-terminal"), Name())) return kExitUsage;
+    context.Ui().ReserveOutputForData();
   }
 
   CTerminalUserInterface& ui = context.Ui();
@@ -136,7 +137,6 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
                         ec.message().c_str()));
       return kExitFailure;
     }
-    ui.ReserveOutputForData();
   }
   order.directMode = parser.Has("--direct");
   // The save question needs someone at the terminal who has not answered everything ahead.

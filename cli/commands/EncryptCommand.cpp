@@ -88,8 +88,6 @@ int EncryptStream(CCliContext& context, const CArgumentParser& parser,
         !ui.AskYesNo(TrFormat(TextId::EncryptOverwriteQuestion, QuotedPath(target).c_str()))) {
       return kExitFailure;
     }
-  } else {
-    ui.ReserveOutputForData();
   }
 
   CScratchFolder scratch;
@@ -211,6 +209,8 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
         !DataOutputAllowed(context, parser.Has("--allow-terminal"), Name())) {
       return kExitUsage;
     }
+    // The container is the output: every message goes to the error stream.
+    if (!parser.Has("--out")) context.Ui().ReserveOutputForData();
   } else if (parser.Has("--name")) {
     return context.UsageError(Tr(TextId::CliEncryptNameNeedsStream), Name());
   }

@@ -198,6 +198,31 @@ TEST_F(PipesTest, StandardInputGoesThroughEncryptionAndDecryptionInAPipeline) {
   EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }
 
+// --out FILE: an existing file is replaced only after the question; a folder gets NAME.zqf.
+TEST_F(PipesTest, AnExistingOutFileIsReplacedOnlyWhenAllowed) {
+  const fs::path input = work_ / "input";
+  WriteAll(input, Bytes("new"));
+  const fs::path target = work_ / "kept.zqf";
+  WriteAll(target, Bytes("older"));
+  std::vector<std::string> args{"encrypt", "-",     "--name",       "n.txt",
+                                "--self",  "--out", target.string()};
+  args.insert(args.begin(), "--no");
+  CliRun run = RunIn(shared_->alice, args, Launch(input));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(ReadAll(target), Bytes("older"));
+  args.front() = "--yes";
+  run = RunIn(shared_->alice, args, Launch(input));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = RunIn(shared_->alice, {"decrypt", "-", "--stdout"}, Launch(target));
+  EXPECT_EQ(run.out, "new");
+  args.erase(args.begin());
+  args.back() = work_.path().string();
+  run = RunIn(shared_->alice, args, Launch(input));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test::Lines(run.out).back(), (work_ / "n.txt.zqf").string());
+  EXPECT_TRUE(fs::is_empty(tmp_.path()));
+}
+
 // A pipe named as the input is read like standard input: nothing is written beside it.
 TEST_F(PipesTest, ANamedPipeIsReadLikeStandardInput) {
   const fs::path fifo = work_ / "fifo";
