@@ -126,6 +126,10 @@ int CDecryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     order.containers.push_back(spooled);
     std::error_code ec;
     if (outFolder.empty()) outFolder = fs::current_path(ec);
+    if (outFolder.empty()) {
+      ui.Error(TrFormat(TextId::FolderNotFound, "."));
+      return kExitFailure;
+    }
   }
   order.destinationFolder = outFolder;
   if (toStdout) {
