@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "cli/Command.h"
@@ -84,6 +85,14 @@ int CCliContext::UsageError(const std::string& message, const char* commandName)
   }
   err.flush();
   return kExitUsage;
+}
+
+int CCliContext::OutputFailed(int error) {
+  if (!outputFailureTold_) {
+    outputFailureTold_ = true;
+    ui_.Error(TrFormat(TextId::CliStdoutFailed, std::strerror(error)));
+  }
+  return kExitFailure;
 }
 
 }  // namespace sorvane::cli

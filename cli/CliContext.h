@@ -39,11 +39,16 @@ class CCliContext {
   // command's usage; null points to the general one.
   int UsageError(const std::string& message, const char* commandName = nullptr);
 
+  // Tells, once per run, that the result stream could not take what was written (error: its
+  // errno value; EPIPE when the program reading a pipe has ended), and returns kExitFailure.
+  int OutputFailed(int error);
+
  private:
   CTerminalUserInterface& ui_;
   std::string homeOption_;
   std::string serviceUrlOption_;
   bool helpRequested_ = false;
+  bool outputFailureTold_ = false;
   bool appFolderResolved_ = false;
   std::filesystem::path appFolder_;
 };

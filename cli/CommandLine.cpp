@@ -1,10 +1,12 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <sstream>
 
 #include "cli/CommandRegistry.h"
+#include "cli/InterruptCleanup.h"
 #include "cli/LanguageOption.h"
 #include "texts/Catalogue.h"
 
@@ -81,7 +83,12 @@ int RunCommandLine(CCliContext& context, const std::vector<std::string>& line) {
     return kExitSuccess;
   }
   const int code = command->Run(context, rest);
+  errno = 0;
   context.Out().flush();
+  // Result lines that did not reach their reader (a pipe closed early) fail the run.
+  if (!context.Out()) {
+    return context.OutputFailed(BrokenPipeSeen() ? EPIPE : errno != 0 ? errno : EIO);
+  }
   // A question that no one could answer makes the run a usage error: --yes or --no was needed.
   if (context.Ui().QuestionUnanswered()) return kExitUsage;
   return code;

@@ -31,16 +31,18 @@ constexpr int kBarWidth = 30;
 
 CTerminalUserInterface::CTerminalUserInterface(std::istream& in, std::ostream& out,
                                                std::ostream& err, bool inputIsTerminal,
-                                               bool errorIsTerminal)
+                                               bool errorIsTerminal, bool outputIsTerminal)
     : in_(in),
       out_(out),
       err_(err),
       inputIsTerminal_(inputIsTerminal),
-      errorIsTerminal_(errorIsTerminal) {}
+      errorIsTerminal_(errorIsTerminal),
+      outputIsTerminal_(outputIsTerminal) {}
 
 std::unique_ptr<CTerminalUserInterface> CTerminalUserInterface::ForProcess() {
   return std::make_unique<CTerminalUserInterface>(
-      std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1);
+      std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
+      ::isatty(STDOUT_FILENO) == 1);
 }
 
 std::ostream& CTerminalUserInterface::Out() {
@@ -63,7 +65,9 @@ void CTerminalUserInterface::EndProgressLine() {
 
 void CTerminalUserInterface::ShowMessage(const std::string& text, MessageKind kind) {
   EndProgressLine();
-  std::ostream& stream = (kind == MessageKind::Error || kind == MessageKind::Warning) ? err_ : out_;
+  const bool toError =
+      outputReserved_ || kind == MessageKind::Error || kind == MessageKind::Warning;
+  std::ostream& stream = toError ? err_ : out_;
   stream << text << '\n';
   stream.flush();
 }

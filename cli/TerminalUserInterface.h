@@ -6,7 +6,8 @@
 // Without a terminal and without those flags a question cannot be answered: it is shown as an
 // error naming the flags, answered "no" (dismissed), and remembered so that the command exits
 // with a usage error. The progress bar is drawn on the error stream only when that stream is a
-// terminal.
+// terminal. Whether the output stream is a terminal is known too, so that binary data is not
+// poured onto one.
 
 #include <cstdint>
 #include <iosfwd>
@@ -23,8 +24,8 @@ enum class AnswerMode { Ask, Yes, No };
 class CTerminalUserInterface : public IUserInterface {
  public:
   CTerminalUserInterface(std::istream& in, std::ostream& out, std::ostream& err,
-                         bool inputIsTerminal, bool errorIsTerminal);
-  // The process's standard streams, with isatty() deciding the two flags.
+                         bool inputIsTerminal, bool errorIsTerminal, bool outputIsTerminal = false);
+  // The process's standard streams, with isatty() deciding the three flags.
   static std::unique_ptr<CTerminalUserInterface> ForProcess();
 
   void SetAnswerMode(AnswerMode mode) { answerMode_ = mode; }
@@ -36,7 +37,17 @@ class CTerminalUserInterface : public IUserInterface {
   void ClearQuestionUnanswered() { questionUnanswered_ = false; }
   // True when questions can be asked on the terminal (standard input is one).
   bool InputIsTerminal() const { return inputIsTerminal_; }
+  // True when the output stream is a terminal.
+  bool OutputIsTerminal() const { return outputIsTerminal_; }
+  // For a command that reads its data from the input stream: no answer can be read from it
+  // afterwards, so questions are treated as on a run without a terminal.
+  void InputConsumed() { inputIsTerminal_ = false; }
+  // For a command whose output stream carries data (a container or a plaintext): every message
+  // goes to the error stream from now on.
+  void ReserveOutputForData() { outputReserved_ = true; }
 
+  // The data of a command that reads standard input ("-").
+  std::istream& In() { return in_; }
   std::ostream& Out();
   std::ostream& Err();
 
@@ -61,6 +72,8 @@ class CTerminalUserInterface : public IUserInterface {
   std::ostream& err_;
   bool inputIsTerminal_;
   bool errorIsTerminal_;
+  bool outputIsTerminal_;
+  bool outputReserved_ = false;
   AnswerMode answerMode_ = AnswerMode::Ask;
   bool questionUnanswered_ = false;
   bool progressLineOpen_ = false;

@@ -32,8 +32,22 @@ _sorvane_cli() {
       COMPREPLY=($(compgen -W $'ja\nen' -- "$cur"))
       return
       ;;
-    --home | --out | --dir | --folder)
+    --home | --dir | --folder)
       COMPREPLY=($(compgen -d -- "$cur"))
+      return
+      ;;
+    --out)
+      # "encrypt -" writes its encrypted file to a file or a folder; elsewhere --out is a folder.
+      if [[ $command == encrypt ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+      else
+        COMPREPLY=($(compgen -d -- "$cur"))
+      fi
+      return
+      ;;
+    --name)
+      # A name typed freely (the name stored for standard input, a recipient's name).
+      COMPREPLY=()
       return
       ;;
     --to)

@@ -7,6 +7,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/keystore/KeyAuthenticator.h"
 #include "platform/Clock.h"
 #include "texts/Catalogue.h"
@@ -102,7 +103,7 @@ int CAuthCommand::Run(CCliContext& context, const std::vector<std::string>& args
 
   const fs::path made = authenticator.Authenticate(publicKey, false);
   if (made.empty()) return kExitFailure;
-  context.Out() << made.string() << '\n';
+  context.Out() << QuotedPath(made) << '\n';
   return kExitSuccess;
 }
 

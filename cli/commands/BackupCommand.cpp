@@ -7,6 +7,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "cli/commands/MailCommand.h"
 #include "core/keystore/BuiltInKeys.h"
 #include "texts/Catalogue.h"
@@ -53,7 +54,7 @@ bool Loaded(usecases::CKeyBackupRun& run) {
 
 void PrintKeptContainer(CCliContext& context, const usecases::CKeyBackupRun::Result& result) {
   if (result.keptContainer.empty()) return;
-  context.Out() << result.keptContainer.string() << '\n';
+  context.Out() << QuotedPath(result.keptContainer) << '\n';
   context.Ui().Inform(Tr(TextId::CliBackupCleanHint));
 }
 
@@ -95,10 +96,10 @@ int CBackupCommand::Create(CCliContext& context, const std::vector<std::string>&
   const usecases::CKeyBackupRun::Result result = run.Create();
   std::ostream& out = context.Out();
   if (!result.userHalf.empty()) {
-    out << TrFormat(TextId::CliBackupUserHalf, result.userHalf.string().c_str()) << '\n';
+    out << TrFormat(TextId::CliBackupUserHalf, QuotedPath(result.userHalf).c_str()) << '\n';
   }
   if (!result.makerHalf.empty()) {
-    out << TrFormat(TextId::CliBackupMakerHalf, result.makerHalf.string().c_str()) << '\n';
+    out << TrFormat(TextId::CliBackupMakerHalf, QuotedPath(result.makerHalf).c_str()) << '\n';
   }
   PrintKeptContainer(context, result);
   return result.succeeded ? kExitSuccess : kExitFailure;
@@ -159,7 +160,7 @@ int CBackupCommand::Clean(CCliContext& context, const std::vector<std::string>& 
 
   const usecases::OutboxCleanup cleanup = usecases::CleanBackupOutbox(appFolder);
   for (const fs::path& file : cleanup.wiped) {
-    context.Out() << TrFormat(TextId::CliBackupWiped, file.string().c_str()) << '\n';
+    context.Out() << TrFormat(TextId::CliBackupWiped, QuotedPath(file).c_str()) << '\n';
   }
   for (const fs::path& file : cleanup.failed) {
     context.Ui().Error(TrFormat(TextId::WipeFailed, file.string().c_str()));

@@ -1,13 +1,21 @@
 #include "cli/commands/EncryptCommand.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <system_error>
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
+#include "cli/ScratchFolder.h"
 #include "cli/commands/MailCommand.h"
+#include "cli/commands/PipeEnds.h"
 #include "core/container/EncryptionJob.h"
+#include "core/container/PendingOutput.h"
 #include "platform/PathQueries.h"
 #include "texts/Catalogue.h"
 #include "usecases/EncryptFiles.h"
@@ -18,12 +26,97 @@ namespace sorvane::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A name to store for standard input: a plain file name.
+bool UsableStoredName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Where the container of a stream input goes with --out: into an existing folder as
+// NAME.zqf, or under the name given. Empty after a message when that cannot be.
+fs::path StreamTarget(CCliContext& context, const std::string& out, const std::string& name) {
+  fs::path target = out;
+  if (IsFolder(target)) return target / (name + CEncryptionJob::kContainerExtension);
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (!IsFolder(folder)) {
+    context.Ui().Error(TrFormat(TextId::FolderNotFound, QuotedPath(folder).c_str()));
+    return {};
+  }
+  if (NameTaken(target) && !IsRegularFile(target)) {
+    context.Ui().Error(TrFormat(TextId::CliOutNotAFile, QuotedPath(target).c_str()));
+    return {};
+  }
+  return target;
+}
+
+// Puts the finished container in place of target: written beside it and moved over it only
+// when complete, so a failure leaves whatever was there.
+bool PlaceContainer(CCliContext& context, const fs::path& container, const fs::path& target) {
+  CPendingOutput output;
+  std::ifstream in(container, std::ios::binary);
+  if (in && output.Create(target, FileAccess::Shared)) {
+    char buffer[64 * 1024];
+    while (in) {
+      in.read(buffer, sizeof buffer);
+      const size_t count = static_cast<size_t>(in.gcount());
+      if (count > 0 && std::fwrite(buffer, 1, count, output.Stream()) != count) break;
+    }
+    if (!in.bad() && in.eof() && output.Commit()) return true;
+  }
+  const int error = output.Error() != 0 ? output.Error() : EIO;
+  output.Discard();
+  context.Ui().Error(
+      TrFormat(TextId::FileWriteFailedCause, QuotedPath(target).c_str(), std::strerror(error)));
+  return false;
+}
+
+// encrypt - --name NAME: the stream is spooled into a private file of that name, which the
+// ordinary encryption turns into a container in the scratch folder; the container then goes to
+// standard output or to --out. Every file of the way goes with the scratch folder.
+int EncryptStream(CCliContext& context, const CArgumentParser& parser,
+                  usecases::EncryptOrder& order, usecases::CKeyStoreSession& session) {
+  CTerminalUserInterface& ui = context.Ui();
+  const std::string& source = parser.Positional().front();
+  const std::string name = parser.Value("--name");
+  if (source == "-") ui.InputConsumed();
+  fs::path target;
+  if (parser.Has("--out")) {
+    target = StreamTarget(context, parser.Value("--out"), name);
+    if (target.empty()) return kExitFailure;
+    if (NameTaken(target) &&
+        !ui.AskYesNo(TrFormat(TextId::EncryptOverwriteQuestion, QuotedPath(target).c_str()))) {
+      return kExitFailure;
+    }
+  }
+
+  CScratchFolder scratch;
+  fs::path plain;
+  if (!SpoolStreamInput(context, source, scratch, name, plain)) return kExitFailure;
+  order.inputs = usecases::InputFiles();
+  order.inputs.files.push_back(plain);
+  order.inputs.fromFolder.push_back(false);
+  order.inputs.folders.emplace_back();
+  order.destinationFolder = scratch.Path();
+  const fs::path container = scratch.Track(CEncryptionJob::OutputPathFor(plain, scratch.Path()));
+  usecases::CEncryptFiles encryption(ui, session);
+  const usecases::EncryptOutcome outcome = encryption.Run(order);
+  // A name the job leaves out (a hidden file's) makes no container: that is a failure here.
+  if (!outcome.allDone || outcome.containers.size() != 1) return kExitFailure;
+  if (target.empty()) return CopyToStandardOutput(context, container);
+  if (!PlaceContainer(context, container, target)) return kExitFailure;
+  context.Out() << QuotedPath(target) << '\n';
+  return kExitSuccess;
+}
+
+}  // namespace
+
 bool TakeOutFolder(CCliContext& context, const CArgumentParser& parser, fs::path& folder) {
   folder.clear();
   if (!parser.Has("--out")) return true;
   folder = parser.Value("--out");
   if (!folder.empty() && IsFolder(folder)) return true;
-  context.Ui().Error(TrFormat(TextId::FolderNotFound, folder.string().c_str()));
+  context.Ui().Error(TrFormat(TextId::FolderNotFound, QuotedPath(folder).c_str()));
   return false;
 }
 
@@ -35,11 +128,11 @@ bool CollectInputs(CCliContext& context, const std::vector<std::string>& paths,
       return true;
     case usecases::InputFiles::Status::FolderUnreadable:
       for (const fs::path& folder : out.unreadableFolders) {
-        context.Ui().Error(TrFormat(TextId::CliFolderUnreadable, folder.string().c_str()));
+        context.Ui().Error(TrFormat(TextId::CliFolderUnreadable, QuotedPath(folder).c_str()));
       }
       return false;
     case usecases::InputFiles::Status::NotFound:
-      context.Ui().Error(TrFormat(TextId::CliInputNotFound, out.missing.c_str()));
+      context.Ui().Error(TrFormat(TextId::CliInputNotFound, QuotedPath(out.missing).c_str()));
       return false;
   }
   return false;
@@ -93,10 +186,34 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
       .Option("--history", false)
       .Option("--out", true)
       .Option("--delete", false)
-      .Option("--mail", false);
+      .Option("--mail", false)
+      .Option("--name", true)
+      .Option("--allow-terminal", false);
   std::string error;
   if (!parser.Parse(args, error)) return context.UsageError(error, Name());
   if (parser.Positional().empty()) return context.UsageError(Tr(TextId::CliEncryptNoInput), Name());
+  bool streamed = false;
+  int code = kExitSuccess;
+  if (!TakeStreamInput(context, parser.Positional(), Name(), streamed, code)) return code;
+  if (streamed) {
+    if (!parser.Has("--name"))
+      return context.UsageError(Tr(TextId::CliEncryptStreamNeedsName), Name());
+    if (!UsableStoredName(parser.Value("--name"))) {
+      return context.UsageError(
+          TrFormat(TextId::CliEncryptBadName, QuotedPath(parser.Value("--name")).c_str()), Name());
+    }
+    if (parser.Has("--delete") || parser.Has("--mail")) {
+      return context.UsageError(Tr(TextId::CliEncryptStreamOptions), Name());
+    }
+    if (!parser.Has("--out") &&
+        !DataOutputAllowed(context, parser.Has("--allow-terminal"), Name())) {
+      return kExitUsage;
+    }
+    // The container is the output: every message goes to the error stream.
+    if (!parser.Has("--out")) context.Ui().ReserveOutputForData();
+  } else if (parser.Has("--name")) {
+    return context.UsageError(Tr(TextId::CliEncryptNameNeedsStream), Name());
+  }
 
   uint32_t limit = 0;
   if (parser.Has("--limit")) {
@@ -118,7 +235,7 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
 
   CTerminalUserInterface& ui = context.Ui();
   fs::path outFolder;
-  if (!TakeOutFolder(context, parser, outFolder)) return kExitFailure;
+  if (!streamed && !TakeOutFolder(context, parser, outFolder)) return kExitFailure;
 
   usecases::CKeyStoreSession session(ui, context.ApplicationFolder());
   if (session.OpenSelected() != usecases::SessionStatus::Open) return kExitFailure;
@@ -134,7 +251,8 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     }
     if (lookup.status == usecases::RecipientLookup::Status::Ambiguous) {
       ui.Error(TrFormat(TextId::CliEncryptAmbiguousRecipient, value.c_str()));
-      for (const fs::path& file : lookup.candidates) context.Err() << "  " << file.string() << '\n';
+      for (const fs::path& file : lookup.candidates)
+        context.Err() << "  " << QuotedPath(file) << '\n';
       return kExitFailure;
     }
     order.recipients.push_back(lookup.recipient);
@@ -148,17 +266,19 @@ int CEncryptCommand::Run(CCliContext& context, const std::vector<std::string>& a
     order.recipients.push_back(*selfKey);
   }
 
-  if (!CollectInputs(context, parser.Positional(), order.inputs)) return kExitFailure;
   order.limitSeconds = limit;
   order.limitFromFirstDecryption = parser.Has("--from-first-decryption");
   order.recordHistory = parser.Has("--history");
+  if (streamed) return EncryptStream(context, parser, order, session);
+
+  if (!CollectInputs(context, parser.Positional(), order.inputs)) return kExitFailure;
   order.destinationFolder = outFolder;
   order.deletePlaintexts = parser.Has("--delete");
 
   // Each container is listed as soon as it is complete: a run interrupted later has named
   // every container it made.
   order.onContainer = [&context](const fs::path& container) {
-    context.Out() << container.string() << '\n';
+    context.Out() << QuotedPath(container) << '\n';
     context.Out().flush();
   };
   usecases::CEncryptFiles encryption(ui, session);

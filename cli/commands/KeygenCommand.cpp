@@ -6,6 +6,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/keystore/KeyPairSelector.h"
 #include "core/keystore/KeySetCreator.h"
 #include "texts/Catalogue.h"
@@ -104,10 +105,10 @@ int CKeygenCommand::Run(CCliContext& context, const std::vector<std::string>& ar
 
   std::ostream& out = context.Out();
   out << Tr(TextId::GenKeySummaryHead)
-      << TrFormat(TextId::GenKeySummaryPublic, result.publicKey.string().c_str()) << '\n'
-      << TrFormat(TextId::GenKeySummaryPrivate, result.privateKey.string().c_str()) << '\n'
-      << TrFormat(TextId::GenKeySummaryAuth, result.selfAuthKey.string().c_str()) << '\n'
-      << TrFormat(TextId::KeySetListFolderLine, result.keyListFolder.string().c_str()) << '\n';
+      << TrFormat(TextId::GenKeySummaryPublic, QuotedPath(result.publicKey).c_str()) << '\n'
+      << TrFormat(TextId::GenKeySummaryPrivate, QuotedPath(result.privateKey).c_str()) << '\n'
+      << TrFormat(TextId::GenKeySummaryAuth, QuotedPath(result.selfAuthKey).c_str()) << '\n'
+      << TrFormat(TextId::KeySetListFolderLine, QuotedPath(result.keyListFolder).c_str()) << '\n';
   return kExitSuccess;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/keystore/CryptoReport.h"
 #include "platform/CodePage932.h"
@@ -109,8 +110,8 @@ int CKeypairCommand::Run(CCliContext& context, const std::vector<std::string>& a
   }
 
   std::ostream& out = context.Out();
-  out << TrFormat(TextId::CliKeypairPublicWritten, publicFile.string().c_str()) << '\n'
-      << TrFormat(TextId::CliKeypairPrivateWritten, privateFile.string().c_str()) << '\n';
+  out << TrFormat(TextId::CliKeypairPublicWritten, QuotedPath(publicFile).c_str()) << '\n'
+      << TrFormat(TextId::CliKeypairPrivateWritten, QuotedPath(privateFile).c_str()) << '\n';
   return kExitSuccess;
 }
 

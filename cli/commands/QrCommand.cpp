@@ -13,6 +13,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "cli/commands/ServiceCommand.h"
 #include "net/ServiceSettings.h"
 #include "platform/PathQueries.h"
@@ -162,7 +163,8 @@ int CQrCommand::Show(CCliContext& context, const std::vector<std::string>& args)
   const bool invert = parser.Has("--invert");
   std::ostream& out = context.Out();
   out << HalfBlockText(image, invert, !invert && UseColours()) << '\n' << url << '\n';
-  if (!bitmap.empty()) out << TrFormat(TextId::CliQrBitmapWritten, bitmap.string().c_str()) << '\n';
+  if (!bitmap.empty())
+    out << TrFormat(TextId::CliQrBitmapWritten, QuotedPath(bitmap).c_str()) << '\n';
   return kExitSuccess;
 }
 
@@ -233,7 +235,7 @@ int CQrCommand::Import(CCliContext& context, const std::vector<std::string>& arg
   if (outcome.status != QrImportStatus::Written) return kExitFailure;
   std::error_code ec;
   const fs::path shown = fs::absolute(outcome.path, ec).lexically_normal();
-  context.Out() << TrFormat(TextId::CliQrKeyWritten, (ec ? outcome.path : shown).string().c_str())
+  context.Out() << TrFormat(TextId::CliQrKeyWritten, QuotedPath(ec ? outcome.path : shown).c_str())
                 << '\n';
   return kExitSuccess;
 }

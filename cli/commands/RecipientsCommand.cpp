@@ -8,6 +8,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/keystore/KeyManager.h"
 #include "core/keystore/RecipientListEditor.h"
 #include "platform/SystemTime.h"
@@ -56,7 +57,7 @@ int ParseIndex(const std::string& text, int count) {
 void List(CCliContext& context, CKeyManager& keys) {
   std::ostream& out = context.Out();
   out << TrFormat(TextId::KeyChainListHeading, keys.OwnerName().c_str()) << '\n'
-      << TrFormat(TextId::CliRecipientsFolder, keys.ListFolder().string().c_str()) << '\n';
+      << TrFormat(TextId::CliRecipientsFolder, QuotedPath(keys.ListFolder()).c_str()) << '\n';
   for (const std::string& folder : keys.FoundFolders()) {
     if (folder == "..") continue;
     out << TrFormat(TextId::CliRecipientsSubfolder, folder.c_str()) << '\n';
@@ -149,12 +150,12 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
   if (action == "unregistered") {
     const std::vector<std::string> files = keys.UnregisteredKeyFiles();
     if (files.empty()) out << Tr(TextId::CliRecipientsNoUnregistered) << '\n';
-    for (const std::string& file : files) out << (folder / file).string() << '\n';
+    for (const std::string& file : files) out << QuotedPath(folder / file) << '\n';
     return kExitSuccess;
   }
   if (action == "mkdir") {
     if (!editor.CreateFolder(positional[1])) return kExitFailure;
-    out << TrFormat(TextId::CliRecipientsFolderMade, (folder / positional[1]).string().c_str())
+    out << TrFormat(TextId::CliRecipientsFolderMade, QuotedPath(folder / positional[1]).c_str())
         << '\n';
     return kExitSuccess;
   }
@@ -201,7 +202,8 @@ int CRecipientsCommand::Run(CCliContext& context, const std::vector<std::string>
     return kExitFailure;
   }
   if (editor.MoveEntries({keys.GetKeyFileName(index)}, folder, target) != 1) return kExitFailure;
-  out << TrFormat(TextId::CliRecipientsMoved, entryName.c_str(), target.string().c_str()) << '\n';
+  out << TrFormat(TextId::CliRecipientsMoved, entryName.c_str(), QuotedPath(target).c_str())
+      << '\n';
   return kExitSuccess;
 }
 

@@ -11,6 +11,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "core/common/SecureBuffer.h"
 #include "net/PasswordPrompt.h"
 #include "net/ServiceJob.h"
@@ -198,7 +199,7 @@ int RunFetchKey(CCliContext& context, const std::vector<std::string>& args,
     context.Ui().Error(TrFormat(TextId::CliServiceFetchFailed, positional[0].c_str()));
     return kExitFailure;
   }
-  context.Out() << TrFormat(TextId::CliServiceFetched, out.c_str()) << '\n';
+  context.Out() << TrFormat(TextId::CliServiceFetched, QuotedPath(out).c_str()) << '\n';
   return kExitSuccess;
 }
 
@@ -230,9 +231,9 @@ int RunServerKeygen(CCliContext& context, const std::vector<std::string>& args,
       } else {
         context.Ui().Warn(Tr(TextId::CliServiceKeyMadeNotRegistered));
       }
-      out << TrFormat(TextId::CliServicePublicKeyPath, result.publicKeyFile.string().c_str())
+      out << TrFormat(TextId::CliServicePublicKeyPath, QuotedPath(result.publicKeyFile).c_str())
           << '\n'
-          << TrFormat(TextId::CliServicePrivateKeyPath, result.privateKeyFile.string().c_str())
+          << TrFormat(TextId::CliServicePrivateKeyPath, QuotedPath(result.privateKeyFile).c_str())
           << '\n';
       return service.SelectServerKeyPair(context.ApplicationFolder(), result) ? kExitSuccess
                                                                               : kExitFailure;

@@ -6,6 +6,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
@@ -35,17 +36,17 @@ int CStatusCommand::Run(CCliContext& context, const std::vector<std::string>& ar
   if (listFolderThere) keys.OpenFolder(listFolder);
 
   std::ostream& out = context.Out();
-  out << TrFormat(TextId::CliStatusPublicKey, keys.PublicKeyPath().string().c_str()) << '\n'
-      << TrFormat(TextId::CliStatusPrivateKey, keys.PrivateKeyPath().string().c_str()) << '\n'
+  out << TrFormat(TextId::CliStatusPublicKey, QuotedPath(keys.PublicKeyPath()).c_str()) << '\n'
+      << TrFormat(TextId::CliStatusPrivateKey, QuotedPath(keys.PrivateKeyPath()).c_str()) << '\n'
       << TrFormat(TextId::CliStatusOwner, keys.OwnerName().c_str()) << '\n'
       << TrFormat(TextId::CliStatusMail, keys.OwnerMail().c_str()) << '\n';
   if (listFolderThere) {
-    out << TrFormat(TextId::KeySetListFolderLine, listFolder.string().c_str()) << '\n'
+    out << TrFormat(TextId::KeySetListFolderLine, QuotedPath(listFolder).c_str()) << '\n'
         << TrFormat(TextId::CliStatusEntries, keys.Count(), keys.MemberCount(),
                     keys.PublicKeyCount())
         << '\n';
   } else {
-    out << TrFormat(TextId::CliStatusListFolderMissing, listFolder.string().c_str()) << '\n';
+    out << TrFormat(TextId::CliStatusListFolderMissing, QuotedPath(listFolder).c_str()) << '\n';
   }
   out.flush();
 

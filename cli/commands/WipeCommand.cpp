@@ -5,6 +5,7 @@
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
+#include "cli/PathQuoting.h"
 #include "texts/Catalogue.h"
 #include "usecases/WipeFiles.h"
 
@@ -25,7 +26,7 @@ int CWipeCommand::Run(CCliContext& context, const std::vector<std::string>& args
   std::ostream& out = context.Out();
   const usecases::WipeOutcome outcome = usecases::WipeFiles(
       context.Ui(), context.ApplicationFolder(), parser.Positional(), [&out](const fs::path& file) {
-        out << TrFormat(TextId::CliWipeDone, file.string().c_str()) << '\n';
+        out << TrFormat(TextId::CliWipeDone, QuotedPath(file).c_str()) << '\n';
       });
   return outcome.Succeeded() ? kExitSuccess : kExitFailure;
 }

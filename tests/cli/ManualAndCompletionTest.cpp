@@ -124,6 +124,10 @@ TEST(CliCompletion, OffersTheCommandsAndOptionsOfTheHelp) {
       {{"sorvane-cli", "--lang", ""}, {"ja", "en"}},
       {{"sorvane-cli", "--home", "/tmp", "encrypt", "--li"}, {"--limit"}},
       {{"sorvane-cli", "decrypt", "--ou"}, {"--out"}},
+      {{"sorvane-cli", "decrypt", "-", "--std"}, {"--stdout"}},
+      {{"sorvane-cli", "encrypt", "-", "--na"}, {"--name"}},
+      {{"sorvane-cli", "encrypt", "-", "--allow"}, {"--allow-terminal"}},
+      {{"sorvane-cli", "encrypt", "-", "--name", ""}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Complete(c.words), c.offered) << c.words.back();
