@@ -237,6 +237,33 @@ TEST_F(FileManagerIntegrationTest, TheRealMimeDatabaseToolAcceptsThePackage) {
   EXPECT_FALSE(fs::exists(data_ / "mime"));
 }
 
+TEST_F(FileManagerIntegrationTest, WithTheRealRefreshToolsNothingIsLeftAfterRemoval) {
+  for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+    if (!fs::exists(fs::path("/usr/bin") / tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  WriteText(config_ / "mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop");
+  const auto before = Snapshot(home_);
+  CFileManagerIntegration integration({data_, config_, "/usr/bin"}, program_);
+  ASSERT_TRUE(integration.Install().Succeeded());
+  EXPECT_TRUE(fs::exists(data_ / "mime/mime.cache"));
+  EXPECT_TRUE(fs::exists(data_ / "applications/mimeinfo.cache"));
+  ASSERT_TRUE(integration.Uninstall().Succeeded());
+  EXPECT_EQ(Snapshot(home_), before);
+}
+
+TEST_F(FileManagerIntegrationTest, TheDesktopEntryPassesTheDesktopFileValidator) {
+  const fs::path validator = "/usr/bin/desktop-file-validate";
+  if (!fs::exists(validator)) GTEST_SKIP() << "desktop-file-validate is not installed";
+  CFileManagerIntegration integration(Folders(false), "/opt/my apps/100% sorvane");
+  ASSERT_TRUE(integration.Install().Succeeded());
+  QProcess validate;
+  validate.start(QString::fromStdString(validator.string()),
+                 {QString::fromStdString((data_ / "applications/sorvane.desktop").string())});
+  ASSERT_TRUE(validate.waitForFinished(30000));
+  EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+  EXPECT_EQ(validate.readAllStandardOutput().toStdString(), "");
+}
+
 TEST(IntegrationFiles, TheProgramPathIsQuotedAsTheDesktopEntryRulesAsk) {
   const struct {
     const char* program;
@@ -375,7 +402,13 @@ TEST(IntegrationFolders, ComeFromTheXdgVariablesOrTheHomeFolder) {
       {nullptr, nullptr, "/home/u/.local/share", "/home/u/.config"},
       {"relative/data", "", "/home/u/.local/share", "/home/u/.config"},
   };
-  const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  // The variables as they were, put back afterwards.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    const char* value = std::getenv(variable);
+    saved.emplace_back(variable,
+                       value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
   for (const auto& c : cases) {
     setenv("HOME", "/home/u", 1);
     for (auto [variable, value] :
@@ -390,9 +423,13 @@ TEST(IntegrationFolders, ComeFromTheXdgVariablesOrTheHomeFolder) {
     EXPECT_EQ(folders.dataHome, fs::path(c.expectedData));
     EXPECT_EQ(folders.configHome, fs::path(c.expectedConfig));
   }
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", savedHome.c_str(), 1);
+  for (const auto& [variable, value] : saved) {
+    if (value) {
+      setenv(variable, value->c_str(), 1);
+    } else {
+      unsetenv(variable);
+    }
+  }
 }
 
 }  // namespace
