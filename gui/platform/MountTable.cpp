@@ -1,5 +1,6 @@
 #include "gui/platform/MountTable.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
