@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools xdg-utils time python3 clang-format git dpkg-dev
   qt6-base-dev qt6-translations-l10n libx11-dev libxss-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

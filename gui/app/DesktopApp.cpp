@@ -1,7 +1,10 @@
 #include "gui/app/DesktopApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
+#include <QUrl>
 #include <climits>
 #include <system_error>
 
@@ -12,8 +15,13 @@
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
 #include "gui/jobs/JobRunner.h"
+#include "gui/platform/FileManagerIntegration.h"
+#include "gui/platform/HelpPage.h"
+#include "gui/platform/IdleSource.h"
+#include "gui/platform/MountWatcher.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
+#include "net/ServiceSettings.h"
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "usecases/KeyStoreSession.h"
@@ -80,7 +88,11 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
       arguments.GetKind() == CStartupArguments::Kind::Uninstall) {
     std::error_code ec;
     fs::remove(SettingsFilePath(appFolder_), ec);
-    if (arguments.GetKind() == CStartupArguments::Kind::Uninstall) return 0;
+    if (arguments.GetKind() == CStartupArguments::Kind::Uninstall) {
+      ReportIntegration(Integration().Uninstall());
+      return 0;
+    }
+    ReportIntegration(Integration().Install());
   }
 
   instance_ =
@@ -92,9 +104,8 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
     return 1;
   }
   if (status == CSingleInstance::Status::Second && !arguments.RunsAsSecondInstance()) {
-    // Another instance runs: it comes to the front with what this start carried.
-    CQtUserInterface ui;
-    ui.Inform(Tr(TextId::AlreadyRunning));
+    // Another instance runs: it comes to the front with what this start carried, and says
+    // there that it is already running. This start shows nothing and ends at once.
     std::error_code ec;
     instance_->HandOver(arguments.SwitchText(), arguments.Paths(), fs::current_path(ec),
                         std::chrono::seconds(5));
@@ -114,6 +125,10 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
     if (mini_) mini_->Retranslate();
   });
   connect(main_.get(), &CHalvernDlg::Closed, this, [this] { End(0); });
+  connect(main_.get(), &CHalvernDlg::HelpRequested, this, &CDesktopApp::ShowHelp);
+  connect(main_.get(), &CHalvernDlg::ContextMenuChoiceChanged, this, [this](bool use) {
+    ReportIntegration(use ? Integration().Install() : Integration().Uninstall());
+  });
 
   if (arguments.GetKind() == CStartupArguments::Kind::Switch) {
     shortLived_ = true;
@@ -136,8 +151,50 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
       usecases::CWorkFolderRun(ui, session).Decrypt(std::string());
     });
   }
+  // The last input comes from the session where it tells, else from the program's own input.
+  idle_ = std::make_unique<CIdleSource>();
+  SetLastInputSource([this] { return idle_->LastInput(); });
   idleTimer_.start(1000);
+  // A newly mounted removable medium may carry the watched folder's key.
+  mounts_ = std::make_unique<CMountWatcher>();
+  connect(mounts_.get(), &CMountWatcher::MediumMounted, this, &CDesktopApp::MediumMounted);
   return -1;
+}
+
+CFileManagerIntegration CDesktopApp::Integration() const {
+  const QString program = QCoreApplication::applicationFilePath();
+  return CFileManagerIntegration(IntegrationFolders::FromEnvironment(),
+                                 program.isEmpty() ? fs::path("sorvane") : PathOf(program));
+}
+
+void CDesktopApp::ReportIntegration(const IntegrationReport& report) {
+  CQtUserInterface ui;
+  for (const std::string& message : report.Messages()) ui.Warn(message);
+}
+
+void CDesktopApp::ShowHelp() {
+  const QUrl page = CHelpPage().CurrentPageUrl();
+  if (!page.isEmpty()) {
+    QDesktopServices::openUrl(page);
+    return;
+  }
+  if (main_->Jobs().Ui().AskYesNo(Tr(TextId::AskOpenWebHelp))) {
+    QDesktopServices::openUrl(QUrl(FromUtf8(CurrentServiceSettings().helpPageUrl)));
+  }
+}
+
+void CDesktopApp::MediumMounted() {
+  const Settings& settings = main_->Store().Values();
+  if (settings.encAndDec != 1 || settings.destPath2.empty() || main_->Jobs().Busy()) return;
+  if (settings.inquireUSB == 1 &&
+      !main_->Jobs().Ui().AskYesNo(Tr(TextId::AskDecryptOnUsbConnected))) {
+    return;
+  }
+  const fs::path appFolder = appFolder_;
+  main_->Jobs().Start([appFolder](IUserInterface& ui) {
+    usecases::CKeyStoreSession session(ui, appFolder);
+    usecases::CWorkFolderRun(ui, session).Decrypt(std::string());
+  });
 }
 
 void CDesktopApp::RunSwitch(const CStartupArguments& arguments) {
@@ -221,16 +278,25 @@ void CDesktopApp::ShowWindows() {
 void CDesktopApp::Activate(const std::vector<fs::path>& paths) {
   if (!main_) return;
   if (!paths.empty()) main_->AddRequests(paths);
+  // The notice is not modal: the window it belongs to must stay usable behind it.
+  auto* notice = new QMessageBox(QMessageBox::Information, Text(TextId::ProductName),
+                                 Text(TextId::AlreadyRunning), QMessageBox::NoButton, main_.get());
+  notice->setObjectName(QStringLiteral("alreadyRunningNotice"));
+  notice->addButton(Text(TextId::ButtonOk), QMessageBox::AcceptRole);
+  notice->setAttribute(Qt::WA_DeleteOnClose);
+  notice->setModal(false);
   QWidget* front = (mini_ && mini_->isVisible()) ? static_cast<QWidget*>(mini_.get())
                                                  : static_cast<QWidget*>(main_.get());
   if (!paths.empty()) front = main_.get();
   front->show();
   front->raise();
   front->activateWindow();
+  notice->show();
 }
 
 void CDesktopApp::IdleTick() {
-  if (!main_) return;
+  // While a job runs the program is not idle, and nobody is there to answer its questions.
+  if (!main_ || main_->Jobs().Busy()) return;
   const std::time_t now = CurrentClock().Now();
   const IdleAction action =
       CheckIdle(main_->Store().Values(), now, lastInput_(), idleEncryptionRunning_,

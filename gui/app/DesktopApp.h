@@ -15,7 +15,11 @@
 
 namespace sorvane::gui {
 
+class CFileManagerIntegration;
 class CHalvernDlg;
+class CIdleSource;
+class CMountWatcher;
+struct IntegrationReport;
 class CHalvernDialogMini;
 class CSingleInstance;
 class CStartupArguments;
@@ -54,11 +58,17 @@ class CDesktopApp : public QObject {
   void ShowWindows();
   void Activate(const std::vector<std::filesystem::path>& paths);
   void End(int exitCode);
+  CFileManagerIntegration Integration() const;
+  void ReportIntegration(const IntegrationReport& report);
+  void ShowHelp();
+  void MediumMounted();
 
   std::filesystem::path appFolder_;
   std::unique_ptr<CSingleInstance> instance_;
   std::unique_ptr<CHalvernDlg> main_;
   std::unique_ptr<CHalvernDialogMini> mini_;
+  std::unique_ptr<CIdleSource> idle_;
+  std::unique_ptr<CMountWatcher> mounts_;
   QTimer idleTimer_;
   bool idleEncryptionRunning_ = false;
   bool shortLived_ = false;
