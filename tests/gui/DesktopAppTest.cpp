@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "gui/app/DesktopApp.h"
 #include "gui/common/UiLanguage.h"
@@ -231,6 +233,39 @@ TEST_F(DesktopAppTest, TheLanguageSwitchRetextsEveryOpenWindowAndBackRestoresThe
   EXPECT_EQ(saved.Values().languageSel, "EN");
   main.Run(gui::Command::Japanese);
   EXPECT_EQ(japaneseTexts(), before);
+}
+
+// Every file below folder with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    files[name] = entry.is_regular_file() ? DesktopTest::ReadFile(entry.path()) : "<folder>";
+  }
+  return files;
+}
+
+TEST_F(DesktopAppTest, InstallThenNoUseRegistryInTheOptionsLeavesTheUsersFoldersAsBefore) {
+  fs::create_directories(home / "config");
+  std::ofstream(home / "config" / "mimeapps.list")
+      << "[Default Applications]\ntext/plain=gedit.desktop\n";
+  const auto before = Snapshot(home.path());
+  EditSettings([](Settings& settings) { settings.useSmallMenu = 0; });
+  CDesktopApp app;
+  ASSERT_EQ(app.Start({"/Install"}), -1);
+  EXPECT_TRUE(fs::exists(home / "data" / "applications" / "sorvane.desktop"));
+  EXPECT_NE(Snapshot(home.path()), before);
+  ModalScript answers;
+  answers.Then([](QWidget* options) {
+    auto* box = options->findChild<QCheckBox*>(QStringLiteral("noUseRegistry"));
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    QTest::mouseClick(options->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+  });
+  app.MainWindow()->Run(gui::Command::Option);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(Snapshot(home.path()), before);
 }
 
 // The real program, twice: the second plain start hands over to the first and ends with 0.

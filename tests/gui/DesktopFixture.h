@@ -31,13 +31,15 @@ void ShowActive(QWidget& window);
 bool RunCliTool(const std::filesystem::path& home, const std::vector<std::string>& args);
 
 class DesktopTest : public ::testing::Test {
+ public:
+  static std::string ReadFile(const std::filesystem::path& file);
+
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // A file in the work area with the given text.
   std::filesystem::path MakeFile(const std::string& relative, const std::string& text) const;
-  static std::string ReadFile(const std::filesystem::path& file);
 
   TempDir alice;
   TempDir bob;
