@@ -54,6 +54,7 @@ CEncryptOptDlg::CEncryptOptDlg(std::vector<EncryptCandidate> candidates,
                                QWidget* parent)
     : QDialog(parent), candidates_(std::move(candidates)), files_(std::move(files)) {
   setObjectName(QStringLiteral("encryptOptDlg"));
+  setMinimumWidth(480);
   Build();
   deletePlaintexts_->setChecked(deletePlaintexts);
   Retranslate();
