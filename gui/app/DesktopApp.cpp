@@ -8,6 +8,7 @@
 #include <climits>
 #include <system_error>
 
+#include "core/keystore/ExpiredKeySweep.h"
 #include "gui/app/ClipboardHandover.h"
 #include "gui/app/IdleTrigger.h"
 #include "gui/app/SingleInstance.h"
@@ -15,6 +16,7 @@
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
 #include "gui/jobs/JobRunner.h"
+#include "gui/jobs/QuietUserInterface.h"
 #include "gui/platform/FileManagerIntegration.h"
 #include "gui/platform/HelpPage.h"
 #include "gui/platform/IdleSource.h"
@@ -24,7 +26,9 @@
 #include "net/ServiceSettings.h"
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
+#include "settings/UserProfile.h"
 #include "usecases/KeyStoreSession.h"
+#include "usecases/MovedKeyPairSearch.h"
 #include "usecases/WorkFolderRun.h"
 
 namespace sorvane::gui {
@@ -141,6 +145,18 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
     if (!shortLived_) ShowWindows();
     return -1;
   }
+  // The first start on this desktop tells it about the program's file types once.
+  const CUserProfile profile(CUserProfile::ConfigHomeFromEnvironment());
+  if (profile.Extension() == 0) {
+    Integration().RefreshDatabases();
+    profile.SetExtension(1);
+  }
+  // A key pair that is no longer where the settings say may have moved with its folder.
+  if (usecases::SearchMovedKeyPair(main_->Jobs().Ui(), appFolder_) ==
+      usecases::KeyPairSearch::Found) {
+    main_->Reload();
+  }
+  SweepExpiredAuthKeys();
   if (!arguments.Paths().empty()) main_->AddRequests(arguments.Paths());
   ShowWindows();
   // The watched folder is decrypted at start when so configured.
@@ -181,6 +197,17 @@ void CDesktopApp::ShowHelp() {
   if (main_->Jobs().Ui().AskYesNo(Tr(TextId::AskOpenWebHelp))) {
     QDesktopServices::openUrl(QUrl(FromUtf8(CurrentServiceSettings().helpPageUrl)));
   }
+}
+
+void CDesktopApp::SweepExpiredAuthKeys() {
+  // Without a usable key pair there is nothing to sweep (and nothing to say about it here);
+  // the sweep's report goes to the user.
+  CQuietUserInterface quiet;
+  usecases::CKeyStoreSession session(quiet, appFolder_);
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return;
+  const std::vector<ExpiredKey> expired =
+      CExpiredKeySweep(session.Keys(), main_->Jobs().Ui()).Run(true);
+  if (!expired.empty()) main_->Reload();
 }
 
 void CDesktopApp::MediumMounted() {

@@ -62,6 +62,7 @@ class CDesktopApp : public QObject {
   void ReportIntegration(const IntegrationReport& report);
   void ShowHelp();
   void MediumMounted();
+  void SweepExpiredAuthKeys();
 
   std::filesystem::path appFolder_;
   std::unique_ptr<CSingleInstance> instance_;

@@ -59,6 +59,10 @@ class CFileManagerIntegration {
 
   std::filesystem::path ManifestPath() const;
 
+  // Tells the desktop that the file types and desktop entries may have changed: the MIME and
+  // desktop-entry databases of the user's data folder are refreshed where their tools exist.
+  void RefreshDatabases() const;
+
  private:
   struct Record;
 
@@ -70,7 +74,6 @@ class CFileManagerIntegration {
   bool LoadRecord(Record& record) const;
   void SaveRecord(Record& record, IntegrationReport& report) const;
   bool Inside(const std::filesystem::path& path) const;
-  void RefreshDatabases() const;
 
   IntegrationFolders folders_;
   std::filesystem::path program_;

@@ -26,6 +26,7 @@
 #include "gui/windows/HalvernDlg.h"
 #include "platform/AppFolder.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserProfile.h"
 #include "tests/gui/DesktopFixture.h"
 #include "tests/gui/ModalScript.h"
 
@@ -248,6 +249,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 
 TEST_F(DesktopAppTest, InstallThenNoUseRegistryInTheOptionsLeavesTheUsersFoldersAsBefore) {
   fs::create_directories(home / "config");
+  // Not the first start on this desktop (the first writes the user's profile).
+  ASSERT_TRUE(CUserProfile(home / "config").SetExtension(1));
   std::ofstream(home / "config" / "mimeapps.list")
       << "[Default Applications]\ntext/plain=gedit.desktop\n";
   const auto before = Snapshot(home.path());
@@ -266,6 +269,17 @@ TEST_F(DesktopAppTest, InstallThenNoUseRegistryInTheOptionsLeavesTheUsersFolders
   app.MainWindow()->Run(gui::Command::Option);
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(Snapshot(home.path()), before);
+}
+
+TEST_F(DesktopAppTest, TheFirstStartTellsTheDesktopOnceAndRemembersItInTheUsersProfile) {
+  const CUserProfile profile(home / "config");
+  EXPECT_EQ(profile.Extension(), 0);
+  {
+    CDesktopApp app;
+    ASSERT_EQ(app.Start({}), -1);
+  }
+  EXPECT_EQ(profile.Extension(), 1);
+  EXPECT_FALSE(fs::exists(alice / "profile.ini"));
 }
 
 // The real program, twice: the second plain start hands over to the first and ends with 0.
