@@ -292,8 +292,9 @@ void CDesktopApp::ShowWindows() {
   const Settings& settings = main_->Store().Values();
   if (settings.useSmallMenu == 1) {
     if (!mini_) mini_ = std::make_unique<CHalvernDialogMini>(*main_);
-    mini_->Place();
+    // Placed once shown, when the window frame's size is known.
     mini_->show();
+    mini_->Place();
     if (main_->isVisible() && main_->Requests().empty()) main_->hide();
   } else {
     if (mini_) mini_->hide();

@@ -112,7 +112,12 @@ void CHalvernDialogMini::Place() {
   const MiniWindowPlacement placement =
       PlaceMiniWindow(settings, frameGeometry().width(), frameGeometry().height(), metrics);
   placing_ = true;
-  setWindowFlag(Qt::WindowStaysOnTopHint, placement.topmost);
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != placement.topmost) {
+    // Changing a window's flags hides it; it is shown again as it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, placement.topmost);
+    if (shown) show();
+  }
   move(placement.left, placement.top);
   placing_ = false;
 }

@@ -24,7 +24,8 @@ class CHalvernDialogMini : public QWidget {
   explicit CHalvernDialogMini(CHalvernDlg& main);
 
   void Retranslate();
-  // Places the window as the settings say (corner or remembered position, on top or not).
+  // Places the window as the settings say (corner or remembered position, on top or not);
+  // called once it is shown, so that the size of its frame is known.
   void Place();
 
  protected:

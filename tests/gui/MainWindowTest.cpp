@@ -1,16 +1,25 @@
 // The main window driven as a user drives it: ticks, keys, the pop-up entries, the language.
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
 #include "gui/jobs/JobRunner.h"
+#include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
+#include "platform/AppFolder.h"
+#include "settings/SettingsStore.h"
 #include "tests/gui/DesktopFixture.h"
 #include "tests/gui/ModalScript.h"
 
@@ -103,6 +112,75 @@ TEST_F(EmptyDesktopTest, WithoutAKeyPairTheWindowSaysSoAndRefusesTheKeyChainList
   QTRY_VERIFY(answers.Done());
   EXPECT_EQ(answers.Texts(), (QStringList{Text(TextId::CreateKeySetFirst),
                                           Text(TextId::NoPublicKeyForAuthRequest)}));
+}
+
+}  // namespace
+}  // namespace sorvane::test
+
+namespace sorvane::test {
+namespace {
+
+// Drops files on a widget as a file manager does.
+void DropFiles(QWidget& target, const std::vector<std::filesystem::path>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& file : files) urls << QUrl::fromLocalFile(gui::PathText(file));
+  data.setUrls(urls);
+  const QPoint where(target.width() / 2, target.height() / 2);
+  QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &drop);
+}
+
+TEST_F(DesktopTest, DroppedFilesJoinTheListOrAreEncryptedForOneselfAtOnce) {
+  const std::filesystem::path a = MakeFile("a.txt", "a");
+  const std::filesystem::path b = MakeFile("b.txt", "b");
+  {
+    gui::CHalvernDlg window(alice.path());
+    ShowActive(window);
+    DropFiles(window, {a, b});
+    EXPECT_EQ(window.Requests(), (std::vector<std::filesystem::path>{a, b}));
+    EXPECT_FALSE(std::filesystem::exists(work / "a.txt.zqf"));
+  }
+  gui::CHalvernDlg window(alice.path());
+  window.Store().Values().ddSelfEncrypt = 1;
+  ShowActive(window);
+  QSignalSpy finished(&window.Jobs(), &gui::CJobRunner::Finished);
+  ModalScript answers;
+  answers.Press("ButtonOk");
+  DropFiles(window, {a});
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+  EXPECT_TRUE(std::filesystem::exists(work / "a.txt.zqf"));
+  EXPECT_TRUE(window.Requests().empty());
+}
+
+TEST_F(DesktopTest, TheMiniWindowOpensAtItsCornerOnTopAndWritesItsPositionWhenMoved) {
+  gui::CHalvernDlg main(alice.path());
+  gui::CHalvernDialogMini mini(main);
+  mini.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&mini));
+  mini.Place();
+  // Defaults: bottom-right, on top.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(mini.frameGeometry().right() + 1, screen.width());
+  EXPECT_TRUE(mini.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  mini.move(40, 50);
+  SettingsStore saved;
+  saved.Load(SettingsFilePath(alice.path()));
+  EXPECT_EQ(saved.Values().smallMenuPositionX, mini.frameGeometry().left());
+  EXPECT_EQ(saved.Values().smallMenuPositionY, mini.frameGeometry().top());
+  // "Remember the last position" puts it back there.
+  main.Store().Values() = saved.Values();
+  main.Store().Values().smallMenuPosition = 0;
+  main.Store().Values().smallMenuTopmost = 0;
+  gui::CHalvernDialogMini again(main);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  again.Place();
+  EXPECT_EQ(again.frameGeometry().topLeft(), mini.frameGeometry().topLeft());
+  EXPECT_FALSE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 }  // namespace
