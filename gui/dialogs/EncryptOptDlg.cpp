@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "core/container/EncryptionJob.h"
 #include "gui/common/UiText.h"
 #include "gui/dialogs/Mnemonic.h"
+#include "gui/dialogs/OkCancelButtons.h"
 #include "gui/dialogs/ProblemBox.h"
 #include "platform/Clock.h"
 
@@ -150,19 +150,9 @@ void CEncryptOptDlg::Build() {
   layout->addWidget(recordHistory_);
   layout->addWidget(deletePlaintexts_);
 
-  // Buttons of our own rather than Qt's standard ones, whose texts Qt would set again from its
-  // translation on every language change.
-  buttons_ = new QDialogButtonBox(this);
-  buttons_->setObjectName(QStringLiteral("buttons"));
-  okButton_ = buttons_->addButton(QString(), QDialogButtonBox::AcceptRole);
-  okButton_->setObjectName(QStringLiteral("okButton"));
-  okButton_->setDefault(true);
-  cancelButton_ = buttons_->addButton(QString(), QDialogButtonBox::RejectRole);
-  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  buttons_ = new COkCancelButtons(this);
   layout->addWidget(buttons_);
 
-  connect(buttons_, &QDialogButtonBox::accepted, this, &CEncryptOptDlg::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &CEncryptOptDlg::reject);
   connect(limitCheck_, &QCheckBox::toggled, this, &CEncryptOptDlg::UpdateEnabled);
   connect(byPeriod_, &QRadioButton::toggled, this, &CEncryptOptDlg::UpdateEnabled);
 }
@@ -192,8 +182,7 @@ void CEncryptOptDlg::Retranslate() {
   fromFirstDecryption_->setText(Mnemonic(TextId::LimitFromFirstDecryption, 'R'));
   recordHistory_->setText(Mnemonic(TextId::EncryptRecordHistory, 'H'));
   deletePlaintexts_->setText(Mnemonic(TextId::LabelDeleteAfterEncrypt, 'T'));
-  okButton_->setText(Text(TextId::ButtonOk));
-  cancelButton_->setText(Text(TextId::ButtonCancel));
+  buttons_->Retranslate();
 }
 
 void CEncryptOptDlg::changeEvent(QEvent* event) {

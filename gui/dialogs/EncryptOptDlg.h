@@ -16,8 +16,6 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QDialogButtonBox;
-class QPushButton;
 class QLabel;
 class QListWidget;
 class QRadioButton;
@@ -25,6 +23,8 @@ class QSpinBox;
 class QTreeWidget;
 
 namespace sorvane::gui {
+
+class COkCancelButtons;
 
 // A recipient the user may tick.
 struct EncryptCandidate {
@@ -90,9 +90,7 @@ class CEncryptOptDlg : public QDialog {
   QRadioButton* fromFirstDecryption_ = nullptr;
   QCheckBox* recordHistory_ = nullptr;
   QCheckBox* deletePlaintexts_ = nullptr;
-  QDialogButtonBox* buttons_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
+  COkCancelButtons* buttons_ = nullptr;
 };
 
 }  // namespace sorvane::gui

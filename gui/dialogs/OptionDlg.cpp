@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -19,6 +18,7 @@
 
 #include "gui/common/UiText.h"
 #include "gui/dialogs/Mnemonic.h"
+#include "gui/dialogs/OkCancelButtons.h"
 #include "gui/dialogs/ProblemBox.h"
 
 namespace sorvane::gui {
@@ -163,19 +163,9 @@ void COptionDlg::Build() {
   dragDropLayout->addWidget(ddSelfEncrypt_);
   layout->addWidget(dragDropGroup_);
 
-  // Buttons of our own rather than Qt's standard ones, whose texts Qt would set again from its
-  // translation on every language change.
-  buttons_ = new QDialogButtonBox(this);
-  buttons_->setObjectName(QStringLiteral("buttons"));
-  okButton_ = buttons_->addButton(QString(), QDialogButtonBox::AcceptRole);
-  okButton_->setObjectName(QStringLiteral("okButton"));
-  okButton_->setDefault(true);
-  cancelButton_ = buttons_->addButton(QString(), QDialogButtonBox::RejectRole);
-  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  buttons_ = new COkCancelButtons(this);
   layout->addWidget(buttons_);
 
-  connect(buttons_, &QDialogButtonBox::accepted, this, &COptionDlg::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &COptionDlg::reject);
   connect(browseOutput_, &QPushButton::clicked, this,
           [this] { BrowseFolder(outputFolder_, TextId::PromptChooseOutputFolder); });
   connect(browseWatched_, &QPushButton::clicked, this,
@@ -251,8 +241,7 @@ void COptionDlg::Retranslate() {
   topmost_->setText(Mnemonic(TextId::LabelSmallMenuTopmost, 'N'));
   dragDropGroup_->setTitle(Text(TextId::LabelDragAndDrop));
   ddSelfEncrypt_->setText(Mnemonic(TextId::LabelDropSelfEncrypt, 'Y'));
-  okButton_->setText(Text(TextId::ButtonOk));
-  cancelButton_->setText(Text(TextId::ButtonCancel));
+  buttons_->Retranslate();
 }
 
 void COptionDlg::changeEvent(QEvent* event) {

@@ -14,7 +14,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +26,8 @@ enum class TextId : uint16_t;
 }  // namespace sorvane
 
 namespace sorvane::gui {
+
+class COkCancelButtons;
 
 class COptionDlg : public QDialog {
   Q_OBJECT
@@ -83,9 +84,7 @@ class COptionDlg : public QDialog {
   QCheckBox* topmost_ = nullptr;
   QGroupBox* dragDropGroup_ = nullptr;
   QCheckBox* ddSelfEncrypt_ = nullptr;
-  QDialogButtonBox* buttons_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
+  COkCancelButtons* buttons_ = nullptr;
 };
 
 }  // namespace sorvane::gui
