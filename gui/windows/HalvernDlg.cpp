@@ -294,7 +294,12 @@ void CHalvernDlg::changeEvent(QEvent* event) {
 }
 
 void CHalvernDlg::Reload() {
-  store_.Load(SettingsFilePath(appFolder_));
+  // A settings file that is there but cannot be read is named; the defaults stand in for it,
+  // and it is never overwritten (the store refuses to save over it).
+  const fs::path settingsFile = SettingsFilePath(appFolder_);
+  if (!store_.Load(settingsFile)) {
+    jobs_->Ui().Error(TrFormat(TextId::KeySetSettingsReadFailed, settingsFile.string().c_str()));
+  }
   ApplyLanguage(store_.Values());
   deleteAfterEncrypt_->setChecked(store_.Values().deleteCheck1 == 1);
   ReloadRecipients();
