@@ -337,6 +337,10 @@ void CDesktopApp::IdleTick() {
       return;
     case IdleAction::EncryptWatchedFolder: {
       idleEncryptionRunning_ = true;
+      // A dialog left open (options, encryption dialog) is closed as if cancelled.
+      while (QWidget* open = QApplication::activeModalWidget()) {
+        if (!open->close()) break;
+      }
       const fs::path appFolder = appFolder_;
       const bool started = main_->Jobs().Start(
           [appFolder](IUserInterface& ui) {
