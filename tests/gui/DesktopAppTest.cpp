@@ -197,6 +197,37 @@ TEST_F(DesktopAppTest, TheIdleTimerClosesTheWindowAndEncryptsTheWatchedFolderOnl
   EXPECT_FALSE(fs::exists(watched / "notes.txt"));
 }
 
+TEST_F(DesktopAppTest, BesideTheMiniWindowTheIdleTimerEncryptsTheWatchedFolderAndStays) {
+  const fs::path watched = work / "watched";
+  fs::create_directories(watched);
+  MakeFile("watched/notes.txt", "private notes");
+  EditSettings([&](Settings& settings) {
+    settings.useSmallMenu = 1;
+    settings.useTimer = 1;
+    settings.encAndDec = 1;
+    settings.timeForTimer = 1;
+    settings.inquireUSB = 0;
+    settings.destPath2 = watched.string();
+  });
+  FakeClock clock(2026, 12, 13, 9, 0, 0);
+  const std::time_t last = clock.Now();
+  CDesktopApp app;
+  QSignalSpy finished(&app, &CDesktopApp::Finished);
+  ASSERT_EQ(app.Start({}), -1);
+  app.SetLastInputSource([last] { return last; });
+  QTRY_VERIFY(!app.MainWindow()->Jobs().Busy());
+  ASSERT_TRUE(app.MiniWindow()->isVisible());
+  QSignalSpy jobEnded(&app.MainWindow()->Jobs(), &gui::CJobRunner::Finished);
+  clock.Set(last + 90);
+  ModalScript answers;
+  answers.Then([](QWidget* modal) { modal->close(); });  // the work folder's report, if any
+  app.IdleTick();
+  ASSERT_TRUE(jobEnded.count() > 0 || jobEnded.wait(30000));
+  EXPECT_TRUE(fs::exists(watched / "notes.txt.zqf"));
+  EXPECT_TRUE(app.MiniWindow()->isVisible());
+  EXPECT_TRUE(finished.isEmpty());
+}
+
 TEST_F(DesktopAppTest, TheLanguageSwitchRetextsEveryOpenWindowAndBackRestoresTheJapanese) {
   EditSettings([](Settings& settings) { settings.useSmallMenu = 1; });
   CDesktopApp app;
