@@ -10,7 +10,7 @@ if command -v ccache > /dev/null; then
 fi
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_BENCH=OFF "${launcher[@]}" \
   > /dev/null
-cmake --build build-package -j"$(nproc)" --target sorvane sorvane-integration sorvane-cli \
+cmake --build build-package -j"$(nproc)" --target sorvane sorvane-integration sorvane-man sorvane-cli \
   sorvane-test-service sorvane-cli-man sorvane-changelog
 (cd build-package && cpack -G DEB)
 if command -v lintian > /dev/null; then

@@ -21,12 +21,13 @@ root=$work/root
 for file in usr/share/man/man1/sorvane-cli.1.gz usr/share/man/ja/man1/sorvane-cli.1.gz \
   usr/share/bash-completion/completions/sorvane-cli usr/share/zsh/vendor-completions/_sorvane-cli \
   usr/share/doc/sorvane/copyright usr/share/doc/sorvane/changelog.Debian.gz \
-  usr/share/sorvane/help/sorvane-help.ja.html usr/share/sorvane/help/sorvane-help.en.html \
+  usr/share/man/man1/sorvane.1.gz usr/share/sorvane/help/sorvane-help.ja.html usr/share/sorvane/help/sorvane-help.en.html \
   usr/share/applications/sorvane.desktop usr/share/mime/packages/sorvane.xml \
   usr/share/icons/hicolor/scalable/apps/sorvane.svg; do
   test -s "$root/$file" || fail "missing from the package: $file"
 done
 zcat "$root/usr/share/man/man1/sorvane-cli.1.gz" | grep -q '^\.SS encrypt'
+zcat "$root/usr/share/man/man1/sorvane.1.gz" | grep -q '^\.B /Install'
 grep -q '<html' "$root/usr/share/sorvane/help/sorvane-help.en.html" || fail "help page is no HTML"
 
 # The desktop program starts from the scratch root (its libraries and Qt's platform plugin are
