@@ -212,7 +212,7 @@ IntegrationReport CFileManagerIntegration::Install() {
     }
   }
 
-  WriteFile(data / "mime" / "packages" / "sorvane.xml", MimePackage(), false, record, report);
+  WriteFile(data / "mime" / "packages" / kMimePackageName, MimePackage(), false, record, report);
   RegisterDefaults(record, report);
   SaveRecord(record, report);
   RefreshDatabases();

@@ -61,7 +61,8 @@ std::string ExecLine(const std::string& program, const ContextCommand& command) 
 std::string ActionSection(const std::string& program, const ContextCommand& command) {
   return std::string("\n[Desktop Action ") + command.id +
          "]\nName=" + KeyValue(English(command.caption)) +
-         "\nName[ja]=" + KeyValue(Japanese(command.caption)) + "\n" + ExecLine(program, command);
+         "\nName[ja]=" + KeyValue(Japanese(command.caption)) + "\n" + ExecLine(program, command) +
+         "Icon=" + kIconName + "\n";
 }
 
 }  // namespace
@@ -121,7 +122,12 @@ std::string ApplicationDesktopEntry(const std::string& program) {
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Version=1.0\n"
-      "Name=SORVANE\n"
+      "Name=" +
+      KeyValue(English(TextId::ProductName)) +
+      "\n"
+      "Name[ja]=" +
+      KeyValue(Japanese(TextId::ProductName)) +
+      "\n"
       "GenericName=" +
       KeyValue(English(TextId::DesktopEntryGenericName)) +
       "\n"
@@ -132,10 +138,17 @@ std::string ApplicationDesktopEntry(const std::string& program) {
       KeyValue(English(TextId::DesktopEntryComment)) +
       "\n"
       "Comment[ja]=" +
-      KeyValue(Japanese(TextId::DesktopEntryComment)) + "\n" +
-      ExecLine(program, ContextCommands().front()) +
+      KeyValue(Japanese(TextId::DesktopEntryComment)) +
+      "\n"
+      "Keywords=" +
+      KeyValue(English(TextId::DesktopEntryKeywords)) +
+      "\n"
+      "Keywords[ja]=" +
+      KeyValue(Japanese(TextId::DesktopEntryKeywords)) + "\n" +
+      ExecLine(program, ContextCommands().front()) + "Icon=" + kIconName +
+      "\n"
       "Terminal=false\n"
-      "Categories=Utility;\n"
+      "Categories=Utility;Security;\n"
       "MimeType=";
   for (const FileType& type : FileTypes()) entry += std::string(type.mimeType) + ";";
   entry += "\nActions=";

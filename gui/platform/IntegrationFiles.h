@@ -32,6 +32,10 @@ const std::vector<FileType>& FileTypes();
 
 // The desktop file name of the program ("sorvane.desktop"), used as its id in mimeapps.list.
 inline constexpr const char* kDesktopId = "sorvane.desktop";
+// The file name of the MIME package in a mime/packages folder.
+inline constexpr const char* kMimePackageName = "sorvane.xml";
+// The program's icon in the desktop's icon theme (hicolor/scalable/apps/sorvane.svg).
+inline constexpr const char* kIconName = "sorvane";
 
 // The program path as one argument of a desktop entry's Exec key: quoted as the desktop entry
 // rules ask when it holds a reserved character, and escaped for the key's string value.
@@ -40,7 +44,8 @@ std::string DesktopExecArgument(const std::string& program);
 std::string ShellWord(const std::string& text);
 
 // The application's desktop entry: opens the registered file types, and one desktop action
-// per context command.
+// per context command. program is the path written by "/Install", or the bare name "sorvane"
+// in the system-wide entry that the package installs (found on the PATH).
 std::string ApplicationDesktopEntry(const std::string& program);
 // A Dolphin service menu holding the commands for folders (forFolders true: offered on files
 // and folders) or the remaining ones (offered on files only).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "gui/platform/FileManagerIntegration.h"
 #include "gui/platform/IntegrationFiles.h"
@@ -260,8 +261,14 @@ TEST_F(FileManagerIntegrationTest, TheDesktopEntryPassesTheDesktopFileValidator)
   validate.start(QString::fromStdString(validator.string()),
                  {QString::fromStdString((data_ / "applications/sorvane.desktop").string())});
   ASSERT_TRUE(validate.waitForFinished(30000));
-  EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
-  EXPECT_EQ(validate.readAllStandardOutput().toStdString(), "");
+  const std::string output = validate.readAllStandardOutput().toStdString();
+  EXPECT_EQ(validate.exitCode(), 0) << output;
+  // No error and no warning. Its one hint suggests adding Settings or System beside Security,
+  // which would put the program into the settings or system menus as well.
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.find(": hint: "), std::string::npos) << line;
+  }
 }
 
 TEST(IntegrationFiles, TheProgramPathIsQuotedAsTheDesktopEntryRulesAsk) {
@@ -284,24 +291,33 @@ TEST(IntegrationFiles, TheProgramPathIsQuotedAsTheDesktopEntryRulesAsk) {
 TEST(IntegrationFiles, EntriesCarryBothLanguagesAndTheSwitchOfEachCommand) {
   const std::string entry = ApplicationDesktopEntry("/usr/bin/sorvane");
   for (const char* part :
-       {"Exec=/usr/bin/sorvane %F\n",
+       {"[Desktop Entry]\nType=Application\nVersion=1.0\nName=SORVANE\nName[ja]=SORVANE\n"
+        "GenericName=File encryption\nGenericName[ja]=ファイル暗号化\n",
+        "Keywords=encryption;decryption;public key;private key;wipe;\n"
+        "Keywords[ja]=暗号化;復号化;公開鍵;秘密鍵;抹消;\n",
+        "Exec=/usr/bin/sorvane %F\nIcon=sorvane\nTerminal=false\nCategories=Utility;Security;\n",
         "MimeType=application/x-sorvane-container;application/x-sorvane-public-key;"
         "application/x-sorvane-private-key;\n",
         "Actions=launch;encrypt;decrypt;transfer;history;wipe;\n",
         "[Desktop Action launch]\nName=Start SORVANE\nName[ja]=SORVANEを起動する\n"
-        "Exec=/usr/bin/sorvane %F\n",
+        "Exec=/usr/bin/sorvane %F\nIcon=sorvane\n",
         "[Desktop Action encrypt]\nName=Encrypt with SORVANE\nName[ja]=SORVANEで暗号化する\n"
-        "Exec=/usr/bin/sorvane -E %F\n",
+        "Exec=/usr/bin/sorvane -E %F\nIcon=sorvane\n",
         "[Desktop Action decrypt]\nName=Decrypt with SORVANE\nName[ja]=SORVANEで復号化する\n"
-        "Exec=/usr/bin/sorvane -D %F\n",
+        "Exec=/usr/bin/sorvane -D %F\nIcon=sorvane\n",
         "[Desktop Action transfer]\nName=Transfer with SORVANE\nName[ja]=SORVANEで転送する\n"
-        "Exec=/usr/bin/sorvane -T %F\n",
+        "Exec=/usr/bin/sorvane -T %F\nIcon=sorvane\n",
         "[Desktop Action history]\nName=Show the history with SORVANE\n"
-        "Name[ja]=SORVANEで履歴表示する\nExec=/usr/bin/sorvane -H %F\n",
+        "Name[ja]=SORVANEで履歴表示する\nExec=/usr/bin/sorvane -H %F\nIcon=sorvane\n",
         "[Desktop Action wipe]\nName=Wipe files with SORVANE\n"
-        "Name[ja]=SORVANEでファイルを抹消する\nExec=/usr/bin/sorvane -K %F\n"}) {
+        "Name[ja]=SORVANEでファイルを抹消する\nExec=/usr/bin/sorvane -K %F\nIcon=sorvane\n"}) {
     EXPECT_NE(entry.find(part), std::string::npos) << part;
   }
+  // The system-wide entry names the program alone, for the desktop to find on the PATH.
+  const std::string systemWide = ApplicationDesktopEntry("sorvane");
+  EXPECT_NE(systemWide.find("\nExec=sorvane %F\n"), std::string::npos);
+  EXPECT_NE(systemWide.find("\nExec=sorvane -E %F\n"), std::string::npos);
+  EXPECT_EQ(systemWide.find("/usr/bin"), std::string::npos);
   // Folders are offered launch, encrypt, decrypt and wipe; transfer and history need files.
   const std::string folders = DolphinServiceMenu("/usr/bin/sorvane", true);
   const std::string files = DolphinServiceMenu("/usr/bin/sorvane", false);
