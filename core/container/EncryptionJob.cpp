@@ -333,7 +333,7 @@ void JobRun::Stage(size_t index, size_t position, std::unique_ptr<CPendingOutput
     CommitFailed(index, position, error);
     return;
   }
-  if (batch_.Full()) batch_.Flush();
+  if (batch_.Full()) batch_.CommitInBackground();
 }
 
 void JobRun::Placed(size_t index, size_t position) {

@@ -244,6 +244,20 @@ uint64_t CPendingOutput::Size() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+bool CPendingOutput::SyncFileSystem() const {
+  if (anchor_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return ::syncfs(anchor_) == 0;
+}
+
+uint64_t CPendingOutput::Device() const {
+  struct stat st {};
+  if (anchor_ < 0 || ::fstat(anchor_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_dev);
+}
+
 bool CPendingOutput::Seal() {
   if (anchor_ < 0) return Fail(EBADF);
   bool ok = CloseStream();
@@ -251,8 +265,14 @@ bool CPendingOutput::Seal() {
   if (ok && mode >= 0 && ::fchmod(anchor_, static_cast<mode_t>(mode)) != 0) ok = Fail(errno);
   // A writer may have reopened the file by path since: the whole file is written out.
   if (ok) ::sync_file_range(anchor_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (!ok) Discard();
-  return ok;
+  if (!ok) {
+    Discard();
+    return false;
+  }
+  // The short name an unnamed file is linked under is drawn here, so that Place needs no random
+  // source (it may run on another thread).
+  if (unnamed_) linkSuffix_ = RandomSuffix();
+  return true;
 }
 
 bool CPendingOutput::MakeDurable() {
@@ -268,10 +288,15 @@ bool CPendingOutput::Place() {
   bool ok = true;
   const std::filesystem::path folder = FolderOf(target_);
   if (unnamed_) {
-    // A link cannot replace a file: the staged file gets a short name first, renamed below.
+    // A link cannot replace a file: the staged file gets a short name first, renamed below. On a
+    // clash the last digit of the drawn name is tried with every other value.
+    static const char kDigits[] = "0123456789abcdef";
     ok = false;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::filesystem::path candidate = folder / (kShortPrefix + RandomSuffix());
+    std::string suffix = linkSuffix_.size() == kSuffixDigits ? linkSuffix_ : RandomSuffix();
+    const size_t last = std::string(kDigits).find(suffix.back());
+    for (size_t attempt = 0; attempt < 16; ++attempt) {
+      suffix.back() = kDigits[(last + attempt) % 16];
+      const std::filesystem::path candidate = folder / (kShortPrefix + suffix);
       if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
           0) {
         temporary_ = candidate;

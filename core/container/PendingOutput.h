@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "platform/StagedFile.h"
 
@@ -60,8 +61,16 @@ class CPendingOutput {
   bool Seal();
   // Waits until the file's data is on the disk.
   bool MakeDurable();
+  // Pushes everything written to the file system the staged file is on to the disk, with one
+  // wait for all files (a wait per file costs a journal commit each on most file systems). False
+  // (errno set) when the system reports a write error on that file system since the staged file
+  // was created; the file itself is left as it is.
+  bool SyncFileSystem() const;
+  // The device of the file system the staged file is on (0 when unknown).
+  uint64_t Device() const;
   // Puts the staged file in place of the target (replacing it). The new folder entry is durable
-  // only once the folder is synced (SyncFolder).
+  // only once the folder is synced (SyncFolder). MakeDurable, SyncFileSystem, Place and
+  // SyncFolder may run on another thread than the one that wrote the file.
   bool Place();
   // Pushes the entries of folder to the disk; false (errno set) when that fails.
   static bool SyncFolder(const std::filesystem::path& folder);
@@ -96,6 +105,7 @@ class CPendingOutput {
   int error_ = 0;
   int registration_ = -1;       // slot in the process-wide list of temporary files, -1 for none
   uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet
+  std::string linkSuffix_;      // drawn by Seal for the short name Place links an unnamed file as
 };
 
 }  // namespace sorvane
