@@ -48,6 +48,10 @@ class CCommitBatch {
   int Add(std::unique_ptr<CPendingOutput> output, Placed placed, Failed failed);
   // Whether the held outputs have reached the count or the size of a batch.
   bool Full() const { return held_.size() >= maxFiles_ || bytes_ >= maxBytes_; }
+  // Whether an output of this many bytes still fits in the batch. A job commits the batch (Flush)
+  // before it starts a file that does not: what was finished before a long file is then reported
+  // before the long work begins, and an interrupted run has named it.
+  bool Fits(uint64_t bytes) const { return bytes_ + bytes <= maxBytes_; }
   // Outputs held and not yet reported, including a batch being committed in the background.
   size_t Size() const { return held_.size() + inFlight_.size(); }
   // Reports the batch committed in the background (if any), then hands the held outputs to a

@@ -439,6 +439,8 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     ui_.Error(Tr(TextId::ContainerDamaged));
     return Status::Skipped;
   }
+  // The plaintexts finished before a long body are put in place and reported before it starts.
+  if (!batch_.Fits(source.bodyLength)) batch_.Flush();
   // Staged files that a killed run left in this folder go first (our own names only).
   const std::filesystem::path folder = target.parent_path();
   if (cleanedFolders_.insert(folder).second) CPendingOutput::RemoveLeftovers(folder, startedAt_);

@@ -605,6 +605,8 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     return FileEnd::Skipped;
   }
 
+  // The containers finished before a long file are put in place and reported before it starts.
+  if (!batch_.Fits(static_cast<uint64_t>(st.st_size))) batch_.Flush();
   if (!request_.destinationFolder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(output.parent_path(), ec);
