@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "core/common/SecureBuffer.h"
@@ -11,6 +12,7 @@
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/ArithmeticSlotScan.h"
 #include "core/container/BodyChunks.h"
+#include "core/container/CommitBatch.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/ContainerReader.h"
 #include "core/container/JobProgress.h"
@@ -75,14 +77,25 @@ class DecryptRun {
   DecryptionResult Execute();
 
  private:
-  Status ProcessOne(DecryptedContainer& item);
+  // A container whose plaintext was written and waits for its batch returns NotDone with staged
+  // set; it is reported once the batch is in place.
+  Status ProcessOne(size_t index, bool& staged);
   bool LoadOwnKeys();
   // Step 7: output name and overwrite question. Skipped/Stopped, or Done with target set.
   Status ChooseOutput(DecryptedContainer& item, const std::optional<std::string>& storedName,
                       std::filesystem::path& target);
   // Step 8: deciphers the body into target.
+  // Done: finished holds the whole plaintext, not yet in place.
   Status WriteBody(const std::filesystem::path& container, const BodySource& source,
-                   const std::filesystem::path& target, DecryptedContainer& item);
+                   const std::filesystem::path& target, DecryptedContainer& item,
+                   std::unique_ptr<CPendingOutput>& finished);
+  // Hands the plaintext of the container at index to the batch. opened (the full reader's
+  // container, none for the arithmetic route) gets its opening and history recorded once the
+  // plaintext is in place.
+  void Stage(size_t index, std::unique_ptr<CPendingOutput> finished,
+             std::shared_ptr<OpenedContainer> opened);
+  // Tells the front end about the container at index, whose status is final now.
+  void Report(size_t index);
   // Records the opening in the slot once the plaintext is in place; false after a message.
   bool RecordOpening(OpenedContainer& opened, const std::filesystem::path& output);
   void RecordHistory(const OpenedContainer& opened, DecryptedContainer& item);
@@ -102,6 +115,12 @@ class DecryptRun {
   OwnKeys own_;
   CStreamCipher cipher_;
   DecryptionResult result_;
+  // Plaintexts waiting to be put in place together; flushed when full, before every message or
+  // question and at the end. pendingTargets_ are their names, so that a later container of the
+  // same name asks about the file that will be there.
+  CCommitBatch batch_;
+  std::set<std::filesystem::path> pendingTargets_;
+  size_t settled_ = 0;  // containers whose end is known and reported
 };
 
 DecryptionResult DecryptRun::Execute() {
@@ -111,32 +130,28 @@ DecryptionResult DecryptRun::Execute() {
     result_.containers.push_back(item);
   }
   const size_t total = result_.containers.size();
+  trail_.BeforeUserSees([this] { batch_.Flush(); });
   progress_.SetFileCount(total);
   progress_.At(0, Tr(TextId::DecryptInProgress));
-  for (size_t i = 0; i < total; ++i) {
+  size_t i = 0;
+  for (; i < total; ++i) {
+    settled_ = i - batch_.Size();
     trail_.Clear();
     if (ui_.CancelRequested()) {
       result_.stopped = true;
       result_.cancelled = true;
       break;
     }
-    progress_.At(
-        i, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total), static_cast<int>(i + 1)));
+    progress_.At(settled_, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total),
+                                    static_cast<int>(i + 1)));
     DecryptedContainer& item = result_.containers[i];
-    item.status = ProcessOne(item);
+    bool staged = false;
+    item.status = ProcessOne(i, staged);
     cipher_.Clear(false);  // the session key never outlives its container
-    if (item.status != Status::Done && item.status != Status::NotDone && item.reason.empty())
-      item.reason = trail_.Last();
-    if (item.status == Status::Done) {
-      if (notice_) notice_(item);
-      ++result_.doneCount;
-      if (item.hasSender) {
-        result_.lastSenderName = item.senderName;
-        result_.lastSenderMail = item.senderMail;
-      }
-    }
+    if (staged) continue;  // reported once its batch is in place
     if (item.status == Status::Stopped) {
       result_.stopped = true;
+      Report(i);
       break;
     }
     if (item.status == Status::NotDone) {  // cancelled while its body was deciphered
@@ -144,9 +159,11 @@ DecryptionResult DecryptRun::Execute() {
       result_.cancelled = true;
       break;
     }
-    progress_.At(i + 1, TrFormat(TextId::DecryptingFileCount, static_cast<int>(total),
-                                 static_cast<int>(i + 1)));
+    Report(i);
   }
+  // The plaintexts finished before the end (or a stop) are whole: they are put in place.
+  settled_ = i - batch_.Size();
+  batch_.Flush();
   if (result_.stopped) {
     // The containers not come to: the reason of the stop, or the user's own.
     std::string reason = Tr(TextId::OperationCancelled);
@@ -160,6 +177,63 @@ DecryptionResult DecryptRun::Execute() {
   return result_;
 }
 
+void DecryptRun::Report(size_t index) {
+  DecryptedContainer& item = result_.containers[index];
+  if (item.status != Status::Done && item.status != Status::NotDone && item.reason.empty())
+    item.reason = trail_.Last();
+  if (item.status == Status::Done) {
+    if (notice_) notice_(item);
+    ++result_.doneCount;
+    if (item.hasSender) {
+      result_.lastSenderName = item.senderName;
+      result_.lastSenderMail = item.senderMail;
+    }
+  }
+  ++settled_;
+  progress_.At(settled_,
+               TrFormat(TextId::DecryptingFileCount, static_cast<int>(result_.containers.size()),
+                        static_cast<int>(index + 1)));
+}
+
+void DecryptRun::Stage(size_t index, std::unique_ptr<CPendingOutput> finished,
+                       std::shared_ptr<OpenedContainer> opened) {
+  const std::filesystem::path target = finished->Target();
+  const auto failed = [this, index, target](int error) {
+    pendingTargets_.erase(target);
+    DecryptedContainer& item = result_.containers[index];
+    item.status = Status::Failed;
+    item.reason = TrFormat(TextId::DecryptOutputFailed, target.string().c_str(),
+                           std::strerror(error != 0 ? error : EIO));
+    ui_.Error(item.reason);
+    Report(index);
+  };
+  const auto placed = [this, index, target, opened] {
+    pendingTargets_.erase(target);
+    DecryptedContainer& item = result_.containers[index];
+    item.output = target;
+    item.status = Status::Done;
+    if (opened) {
+      trail_.Clear();
+      // Only now that a plaintext exists does the opening count (and start a limit).
+      if (!RecordOpening(*opened, target)) {
+        item.status = Status::Failed;
+      } else {
+        // 9. History, 10. sender.
+        RecordHistory(*opened, item);
+        OfferSenderUpdate(*opened, item);
+      }
+    }
+    Report(index);
+  };
+  pendingTargets_.insert(target);
+  const int error = batch_.Add(std::move(finished), placed, failed);
+  if (error != 0) {
+    failed(error);
+    return;
+  }
+  if (batch_.Full()) batch_.CommitInBackground();
+}
+
 bool DecryptRun::LoadOwnKeys() {
   own_ = OwnKeys{};
   own_.publicKeyPath = request_.publicKeyFile;
@@ -168,7 +242,8 @@ bool DecryptRun::LoadOwnKeys() {
          OwnKeys::ReadKeyFile(request_.privateKeyFile, own_.privateKeyFile);
 }
 
-Status DecryptRun::ProcessOne(DecryptedContainer& item) {
+Status DecryptRun::ProcessOne(size_t index, bool& staged) {
+  DecryptedContainer& item = result_.containers[index];
   const std::filesystem::path& container = item.container;
 
   // 1. Optical media: the counter and history could never be written there.
@@ -220,7 +295,12 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
       std::filesystem::path target;
       const Status chosen = ChooseOutput(item, std::nullopt, target);
       if (chosen != Status::Done) return chosen;
-      return WriteBody(container, source, target, item);
+      std::unique_ptr<CPendingOutput> finished;
+      const Status body = WriteBody(container, source, target, item, finished);
+      if (body != Status::Done) return body;
+      Stage(index, std::move(finished), nullptr);
+      staged = true;
+      return Status::NotDone;
     }
     if (scan.openingRestricted) {
       ui_.Warn(TrFormat(TextId::DecryptNoPermission, container.string().c_str()));
@@ -230,7 +310,8 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
 
   // 4-6. The full reader.
   CContainerReader reader(ui_);
-  OpenedContainer opened;
+  auto openedHeld = std::make_shared<OpenedContainer>();
+  OpenedContainer& opened = *openedHeld;
   switch (reader.Open(container, own_, ReaderPurpose::Decrypt, opened)) {
     case CContainerReader::Outcome::Opened:
       break;
@@ -257,15 +338,13 @@ Status DecryptRun::ProcessOne(DecryptedContainer& item) {
   source.fileSize = opened.layout.fileSize;
   source.hasSenderBlock = opened.layout.hasSenderIdentity;
   source.layout = opened.layout;
-  const Status body = WriteBody(container, source, target, item);
+  std::unique_ptr<CPendingOutput> finished;
+  const Status body = WriteBody(container, source, target, item, finished);
   if (body != Status::Done) return body;
-
-  // Only now that a plaintext exists does the opening count (and start a limit).
-  if (!RecordOpening(opened, target)) return Status::Failed;
-  // 9. History, 10. sender.
-  RecordHistory(opened, item);
-  OfferSenderUpdate(opened, item);
-  return Status::Done;
+  // The opening, the history and the sender follow once the plaintext is in place.
+  Stage(index, std::move(finished), std::move(openedHeld));
+  staged = true;
+  return Status::NotDone;
 }
 
 Status DecryptRun::ChooseOutput(DecryptedContainer& item,
@@ -301,6 +380,9 @@ Status DecryptRun::ChooseOutput(DecryptedContainer& item,
     ui_.Warn(TrFormat(TextId::DecryptOutputIsContainer, target.string().c_str()));
     return Status::Skipped;
   }
+  // An earlier container of this job gave the same name: its plaintext is put in place first,
+  // so that the question below is about it.
+  if (pendingTargets_.count(target) != 0) batch_.Flush();
   if (std::filesystem::exists(target, ec)) {
     if (!std::filesystem::is_regular_file(target, ec)) {
       ui_.Error(
@@ -326,7 +408,8 @@ Status DecryptRun::ChooseOutput(DecryptedContainer& item,
 }
 
 Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodySource& source,
-                             const std::filesystem::path& target, DecryptedContainer& item) {
+                             const std::filesystem::path& target, DecryptedContainer& item,
+                             std::unique_ptr<CPendingOutput>& finished) {
   const auto inputFailed = [&](int error) {
     ui_.Error(TrFormat(TextId::DecryptInputFailed, container.string().c_str(),
                        std::strerror(error != 0 ? error : EIO)));
@@ -356,11 +439,14 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     ui_.Error(Tr(TextId::ContainerDamaged));
     return Status::Skipped;
   }
+  // The plaintexts finished before a long body are put in place and reported before it starts.
+  if (!batch_.Fits(source.bodyLength)) batch_.Flush();
   // Staged files that a killed run left in this folder go first (our own names only).
   const std::filesystem::path folder = target.parent_path();
   if (cleanedFolders_.insert(folder).second) CPendingOutput::RemoveLeftovers(folder, startedAt_);
   // A new plaintext is for the user alone; one that replaces a file keeps that file's mode.
-  CPendingOutput out;
+  auto staged = std::make_unique<CPendingOutput>();
+  CPendingOutput& out = *staged;
   if (!out.Create(target, FileAccess::KeepExisting)) {
     outputFailed(out.Error());
     return Status::Skipped;
@@ -414,11 +500,7 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
     item.senderName = sender.name;
     item.senderMail = sender.mail;
   }
-  if (!out.Commit()) {
-    outputFailed(out.Error());
-    return Status::Failed;
-  }
-  item.output = target;
+  finished = std::move(staged);
   return Status::Done;
 }
 

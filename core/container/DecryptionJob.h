@@ -14,10 +14,12 @@
 // Safety: the stored name is reduced to a plain file name (no folder parts, no "..", no
 // control characters), so a container can never make the job write outside the chosen
 // folder. The plaintext is written beside its final name and moved there only when the whole
-// body has been deciphered: a failure leaves no half plaintext and never destroys an existing
-// file. Memory does not grow with the file: the body streams through the cipher's buffer. A
-// cancel request of the interface ends the job between containers or, inside one, after the
-// chunk being deciphered; the plaintext staged for it is then removed. A new plaintext is
+// body has been deciphered and is on the disk: a failure or a crash leaves no half plaintext and
+// never destroys an existing file. Plaintexts are put in place a batch at a time (CCommitBatch);
+// the opening is counted, the history recorded and the sender offered once a container's
+// plaintext is in place. Memory does not grow with the file: the body streams through the cipher's
+// buffer. A cancel request of the interface ends the job between containers or, inside one, after
+// the chunk being deciphered; the plaintext staged for it is then removed. A new plaintext is
 // readable by the user alone; one that replaces a file keeps that file's permissions.
 //
 // A container with a limit counts an opening (and starts a limit counted from the first
@@ -48,8 +50,11 @@ struct DecryptionRequest {
 };
 
 struct DecryptedContainer;
-// Told about each container as soon as it is done (before the job goes on to the next), so
-// that a front end can list what was done even when the run is ended halfway.
+// Told about each container once it is done and its plaintext is in place and on the disk, in
+// the order of the request, so that a front end can list what was done even when the run is
+// ended halfway. Plaintexts are put in place in batches: the notice may come while later
+// containers are being deciphered, but always before any message or question about a later one,
+// before a long body is started and before the job ends.
 using DecryptedNotice = std::function<void(const DecryptedContainer&)>;
 
 struct DecryptedContainer {

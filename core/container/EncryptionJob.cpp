@@ -14,6 +14,7 @@
 #include "core/common/UserInterface.h"
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/BodyChunks.h"
+#include "core/container/CommitBatch.h"
 #include "core/container/ContainerTrailer.h"
 #include "core/container/ContainerWriter.h"
 #include "core/container/CreatorToken.h"
@@ -113,7 +114,7 @@ struct WrittenFile {
 
 // How one file ended.
 enum class FileEnd {
-  Encrypted,
+  Encrypted,  // the container is complete and staged, to be put in place with its batch
   Skipped,    // refused with a message; the job goes on
   Failed,     // not written; the job goes on
   Fatal,      // the container could not be completed: the job ends
@@ -139,8 +140,16 @@ class JobRun {
   bool BuildAddresseeTable();
   // Leaves the files of the own key store out of a job that wipes its plaintexts.
   void LeaveOutKeyStore(std::vector<size_t>& todo);
+  // Encrypted: finished holds the complete container, not yet in place.
   FileEnd EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                      WrittenFile& written);
+                      WrittenFile& written, std::unique_ptr<CPendingOutput>& finished);
+  // Hands the finished container of the file at index (position in the work list) to the batch;
+  // the file is reported once the batch has put it in place, or failed with its cause.
+  void Stage(size_t index, size_t position, std::unique_ptr<CPendingOutput> finished);
+  void Placed(size_t index, size_t position);
+  void CommitFailed(size_t index, size_t position, int error);
+  // Moves the progress to the files settled so far, once the file at position was.
+  void ShowSettled(size_t position);
   FileEnd WriteContainer(const std::filesystem::path& input, CPendingOutput& pending,
                          uint64_t bodyLength, const SecureBuffer& sessionKey);
   // Reads the user's key files (or takes the images given) at the first call; every container
@@ -183,6 +192,11 @@ class JobRun {
   const std::time_t startedAt_;
   std::set<std::filesystem::path> cleanedFolders_;  // leftovers of killed runs already removed
   std::vector<WrittenFile> written_;                // parallel to result_.files
+  // Finished containers waiting to be put in place together. Flushed when full, before every
+  // message or question (so that files are reported in their order) and at the end of the run.
+  CCommitBatch batch_;
+  size_t settled_ = 0;  // files of the work list whose end is known and reported
+  size_t total_ = 0;    // files in the work list
 };
 
 EncryptionResult JobRun::Execute() {
@@ -200,14 +214,19 @@ EncryptionResult JobRun::Execute() {
     return result_;
   }
   creatorToken_ = CreatorToken();
+  trail_.BeforeUserSees([this] { batch_.Flush(); });
 
   const bool showRange = request_.showFileCount;
   const size_t total = todo.size();
+  total_ = total;
   progress_.SetFileCount(total);
   if (showRange) progress_.At(0, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total), 0));
   COverwriteQuestion overwrite(ui_, TextId::EncryptOverwriteQuestion, total > 1);
 
-  for (size_t n = 0; n < total; ++n) {
+  size_t n = 0;
+  for (; n < total; ++n) {
+    // The files before this one are reported, or wait in the batch.
+    settled_ = n - batch_.Size();
     EncryptedFile& file = result_.files[todo[n]];
     trail_.Clear();
     if (ui_.CancelRequested()) {
@@ -257,20 +276,19 @@ EncryptionResult JobRun::Execute() {
       }
     }
 
-    progress_.At(n, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
+    progress_.At(settled_, TrFormat(TextId::EncryptingFile, input.filename().string().c_str()));
     if (showRange)
-      progress_.At(n, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
-                               static_cast<int>(n + 1)));
+      progress_.At(settled_, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
+                                      static_cast<int>(n + 1)));
 
-    const FileEnd end = EncryptFile(input, file.output, written_[index]);
+    std::unique_ptr<CPendingOutput> finished;
+    const FileEnd end = EncryptFile(input, file.output, written_[index], finished);
     cipher_.Clear(false);  // the session key never outlives its container
     switch (end) {
       case FileEnd::Encrypted:
-        file.status = Status::Encrypted;
-        ++result_.encryptedCount;
         produced_.insert(file.output.lexically_normal());
-        if (request_.onEncrypted) request_.onEncrypted(file);
-        break;
+        Stage(index, n, std::move(finished));
+        continue;  // reported once its batch is in place
       case FileEnd::Skipped:
         file.status = Status::Skipped;
         file.reason = trail_.Last();
@@ -282,7 +300,9 @@ EncryptionResult JobRun::Execute() {
       case FileEnd::Fatal:
         file.status = Status::Failed;
         file.reason = trail_.Last();
-        // The input list is given up: nothing more is encrypted and nothing is wiped.
+        // The input list is given up: nothing more is encrypted and nothing is wiped. What was
+        // finished before is put in place.
+        batch_.Flush();
         EndJob(file.reason);
         return result_;
       case FileEnd::Cancelled:
@@ -290,14 +310,60 @@ EncryptionResult JobRun::Execute() {
         break;
     }
     if (result_.cancelled) break;
+    ++settled_;
     if (showRange)
-      progress_.At(n + 1, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
-                                   static_cast<int>(n + 1)));
+      progress_.At(settled_, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total),
+                                      static_cast<int>(n + 1)));
   }
+  // The containers finished before the end (or a cancel) are whole: they are put in place.
+  settled_ = n - batch_.Size();
+  batch_.Flush();
 
   if (result_.cancelled || result_.ended) EndJob(Tr(TextId::OperationCancelled));
   AfterJob();
   return result_;
+}
+
+void JobRun::Stage(size_t index, size_t position, std::unique_ptr<CPendingOutput> finished) {
+  const int error = batch_.Add(
+      std::move(finished), [this, index, position] { Placed(index, position); },
+      [this, index, position](int cause) { CommitFailed(index, position, cause); });
+  if (error != 0) {
+    // Reported at once, after what the batch held (the message flushes it).
+    CommitFailed(index, position, error);
+    return;
+  }
+  if (batch_.Full()) batch_.CommitInBackground();
+}
+
+void JobRun::Placed(size_t index, size_t position) {
+  EncryptedFile& file = result_.files[index];
+  file.status = Status::Encrypted;
+  ++result_.encryptedCount;
+  if (const std::optional<FileIdentity> container = FileIdentity::AtPath(file.output, false))
+    written_[index].container = *container;
+  ++settled_;
+  if (request_.onEncrypted) request_.onEncrypted(file);
+  ShowSettled(position);
+}
+
+void JobRun::CommitFailed(size_t index, size_t position, int error) {
+  EncryptedFile& file = result_.files[index];
+  produced_.erase(file.output.lexically_normal());
+  file.status = Status::Failed;
+  file.reason = TrFormat(TextId::FileWriteFailedCause, PathText(file.output).c_str(),
+                         CauseText(error).c_str());
+  ui_.Error(file.reason);
+  ++settled_;
+  ShowSettled(position);
+}
+
+void JobRun::ShowSettled(size_t position) {
+  if (request_.showFileCount)
+    progress_.At(settled_, TrFormat(TextId::EncryptingFileCount, static_cast<int>(total_),
+                                    static_cast<int>(position + 1)));
+  else
+    progress_.Advance(settled_);
 }
 
 void JobRun::ReportWriteFailure(const std::filesystem::path& output, int error) {
@@ -518,7 +584,7 @@ bool JobRun::TryRecipientKeys() {
 }
 
 FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                            WrittenFile& written) {
+                            WrittenFile& written, std::unique_ptr<CPendingOutput>& finished) {
   // The file is examined through the descriptor it is read through: what is wiped later must
   // be this very file.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
@@ -539,6 +605,8 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
     return FileEnd::Skipped;
   }
 
+  // The containers finished before a long file are put in place and reported before it starts.
+  if (!batch_.Fits(static_cast<uint64_t>(st.st_size))) batch_.Flush();
   if (!request_.destinationFolder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(output.parent_path(), ec);
@@ -552,7 +620,8 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   if (cleanedFolders_.insert(output.parent_path()).second) {
     CPendingOutput::RemoveLeftovers(output.parent_path(), startedAt_);
   }
-  CPendingOutput pending;
+  auto staged = std::make_unique<CPendingOutput>();
+  CPendingOutput& pending = *staged;
   if (!pending.Create(output)) {
     ui_.Error(
         TrFormat(TextId::FileWriteFailedCause, PathText(output).c_str(), CauseText(errno).c_str()));
@@ -594,9 +663,7 @@ FileEnd JobRun::EncryptFile(const std::filesystem::path& input, const std::files
   }
   in.reset();
   const FileEnd end = WriteContainer(input, pending, bodyLength, sessionKey);
-  if (end != FileEnd::Encrypted) return end;
-  if (const std::optional<FileIdentity> container = FileIdentity::AtPath(output, false))
-    written.container = *container;
+  if (end == FileEnd::Encrypted) finished = std::move(staged);
   return end;
 }
 
@@ -676,10 +743,6 @@ FileEnd JobRun::WriteContainer(const std::filesystem::path& input, CPendingOutpu
       return FileEnd::Failed;
     }
   } else if (!AppendTrailer(pending.Stream(), trailer)) {
-    ReportWriteFailure(pending.Target(), errno);
-    return FileEnd::Failed;
-  }
-  if (!pending.Commit()) {
     ReportWriteFailure(pending.Target(), errno);
     return FileEnd::Failed;
   }

@@ -22,8 +22,10 @@
 //   only when it is still the file that was read (device, inode, size and modification time as
 //   the open file showed them) and its container is still in place as it was written.
 //
-// A container is written beside its final name and moved there only when complete, so a
-// failure never leaves a partial container and never destroys an older file of that name;
+// A container is written beside its final name and moved there only when complete and on the
+// disk, so a failure or a crash never leaves a partial container and never destroys an older
+// file of that name. Finished containers are put in place a batch at a time (CCommitBatch), and
+// a file counts as encrypted only once its batch is in place;
 // the input file is only read. Inputs of 4 GiB or more are refused before anything is written:
 // the body length field of a container holds 32 bits. A cancel request of the interface ends
 // the job between files or, inside a file, after the chunk being enciphered; the container
@@ -98,9 +100,11 @@ struct EncryptionRequest {
   bool deletePlaintexts = false;            // wipe the inputs after the job
   // The user's own key store: with deletePlaintexts its files are left out of the job.
   CKeyStoreArea keyStore;
-  // Called for each file once its container is complete and in place, before the next file is
-  // started: a front end can list it at once, so that a run ended from outside has named every
-  // container it made.
+  // Called for each file once its container is complete, in place and on the disk, in the order
+  // of the inputs: a front end can list it at once, so that a run ended from outside has named
+  // the containers it made. Containers are put in place in batches (many small files do not
+  // wait for the disk one by one), so the call may come while later files are being enciphered,
+  // but always before any message or question about a later file and before the job ends.
   std::function<void(const EncryptedFile& file)> onEncrypted;
   // Wipe without the question (EncryptConfirmWipe). Otherwise the question is asked when prompts
   // are on, and nothing is wiped when they are off.

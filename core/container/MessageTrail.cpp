@@ -3,12 +3,14 @@
 namespace sorvane {
 
 void CMessageTrail::ShowMessage(const std::string& text, MessageKind kind) {
+  Before();
   Remember(text, kind);
   inner_.ShowMessage(text, kind);
 }
 
 bool CMessageTrail::ShowMessageWithCheck(const std::string& text, const std::string& checkLabel,
                                          MessageKind kind) {
+  Before();
   Remember(text, kind);
   return inner_.ShowMessageWithCheck(text, checkLabel, kind);
 }

@@ -60,11 +60,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
-
 // The temporary files of the process, for RemoveAllTemporaryFiles. A signal handler reads the
 // list, so it is a fixed array: a writer claims a slot, fills in the path and then marks it
 // ready; only ready slots are read.
@@ -74,7 +69,8 @@ struct TemporarySlot {
   char path[4096];
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "the list is read in signal handlers");
-TemporarySlot g_temporaries[16];
+// Enough for a whole batch of named staged files (CCommitBatch) and the few written meanwhile.
+TemporarySlot g_temporaries[80];
 
 std::atomic<bool> g_useUnnamed{true};
 
@@ -232,25 +228,75 @@ bool CPendingOutput::CloseStream() {
   if (stream_ == nullptr) return error_ == 0 && anchor_ >= 0;
   bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   if (!ok) Fail(errno);
-  if (::fsync(::fileno(stream_)) != 0) ok = Fail(errno);
   if (std::fclose(stream_) != 0) ok = Fail(errno);
   stream_ = nullptr;
   return ok && error_ == 0;
 }
 
-bool CPendingOutput::Commit() {
+bool CPendingOutput::SyncFolder(const std::filesystem::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
+}
+
+uint64_t CPendingOutput::Size() const {
+  struct stat st {};
+  if (anchor_ < 0 || ::fstat(anchor_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool CPendingOutput::SyncFileSystem() const {
+  if (anchor_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return ::syncfs(anchor_) == 0;
+}
+
+uint64_t CPendingOutput::Device() const {
+  struct stat st {};
+  if (anchor_ < 0 || ::fstat(anchor_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_dev);
+}
+
+bool CPendingOutput::Seal() {
   if (anchor_ < 0) return Fail(EBADF);
   bool ok = CloseStream();
-  // A writer may have reopened the file by path since; its data must be on the disk too.
-  if (ok && ::fsync(anchor_) != 0) ok = Fail(errno);
   const int mode = FinalMode(access_, target_);
   if (ok && mode >= 0 && ::fchmod(anchor_, static_cast<mode_t>(mode)) != 0) ok = Fail(errno);
+  // A writer may have reopened the file by path since: the whole file is written out.
+  if (ok) ::sync_file_range(anchor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (!ok) {
+    Discard();
+    return false;
+  }
+  // The short name an unnamed file is linked under is drawn here, so that Place needs no random
+  // source (it may run on another thread).
+  if (unnamed_) linkSuffix_ = RandomSuffix();
+  return true;
+}
+
+bool CPendingOutput::MakeDurable() {
+  if (anchor_ < 0) return Fail(EBADF);
+  if (::fsync(anchor_) == 0) return true;
+  Fail(errno);
+  Discard();
+  return false;
+}
+
+bool CPendingOutput::Place() {
+  if (anchor_ < 0) return Fail(EBADF);
+  bool ok = true;
   const std::filesystem::path folder = FolderOf(target_);
-  if (ok && unnamed_) {
-    // A link cannot replace a file: the staged file gets a short name first, renamed below.
+  if (unnamed_) {
+    // A link cannot replace a file: the staged file gets a short name first, renamed below. On a
+    // clash the last digit of the drawn name is tried with every other value.
+    static const char kDigits[] = "0123456789abcdef";
     ok = false;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::filesystem::path candidate = folder / (kShortPrefix + RandomSuffix());
+    std::string suffix = linkSuffix_.size() == kSuffixDigits ? linkSuffix_ : RandomSuffix();
+    const size_t last = std::string(kDigits).find(suffix.back());
+    for (size_t attempt = 0; attempt < 16; ++attempt) {
+      suffix.back() = kDigits[(last + attempt) % 16];
+      const std::filesystem::path candidate = folder / (kShortPrefix + suffix);
       if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
           0) {
         temporary_ = candidate;
@@ -275,7 +321,12 @@ bool CPendingOutput::Commit() {
   registration_ = -1;
   temporary_.clear();
   Forget();
-  SyncFolder(folder);
+  return true;
+}
+
+bool CPendingOutput::Commit() {
+  if (!Seal() || !MakeDurable() || !Place()) return false;
+  SyncFolder(FolderOf(target_));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "platform/StagedFile.h"
 
@@ -45,12 +46,36 @@ class CPendingOutput {
   // Asks the system to start writing what the stream has written so far to the disk, without
   // waiting for it, so that the flush before the rename has little left to do.
   void StartWriteback();
-  // Flushes the stream, pushes the data to the disk and closes the stream; the staged file
-  // stays for further work by TemporaryPath. False when a write failed at any time.
+  // Flushes and closes the stream; the staged file stays for further work by TemporaryPath
+  // (Commit pushes it to the disk). False when a write failed at any time.
   bool CloseStream();
-  // CloseStream, then puts the staged file in place of the target (replacing it). False (and
-  // the staged file removed) on failure.
+  // Seal, MakeDurable and Place, then makes the new entry of the target's folder durable. False
+  // (and the staged file removed) on failure.
   bool Commit();
+
+  // The steps of Commit, for a caller that commits several files together and makes each folder
+  // durable once for all of them (CCommitBatch). Each is false (the staged file removed, Error
+  // set) on failure.
+  // Closes the stream, gives the file its final permissions and asks the system to start writing
+  // all of it to the disk, without waiting.
+  bool Seal();
+  // Waits until the file's data is on the disk.
+  bool MakeDurable();
+  // Pushes everything written to the file system the staged file is on to the disk, with one
+  // wait for all files (a wait per file costs a journal commit each on most file systems). False
+  // (errno set) when the system reports a write error on that file system since the staged file
+  // was created; the file itself is left as it is.
+  bool SyncFileSystem() const;
+  // The device of the file system the staged file is on (0 when unknown).
+  uint64_t Device() const;
+  // Puts the staged file in place of the target (replacing it). The new folder entry is durable
+  // only once the folder is synced (SyncFolder). MakeDurable, SyncFileSystem, Place and
+  // SyncFolder may run on another thread than the one that wrote the file.
+  bool Place();
+  // Pushes the entries of folder to the disk; false (errno set) when that fails.
+  static bool SyncFolder(const std::filesystem::path& folder);
+  // The size of the staged file (what was written so far through any path), 0 when unknown.
+  uint64_t Size() const;
   // Closes and removes the staged file.
   void Discard();
 
@@ -80,6 +105,7 @@ class CPendingOutput {
   int error_ = 0;
   int registration_ = -1;       // slot in the process-wide list of temporary files, -1 for none
   uint64_t writebackFrom_ = 0;  // offset from which no writeback was asked for yet
+  std::string linkSuffix_;      // drawn by Seal for the short name Place links an unnamed file as
 };
 
 }  // namespace sorvane

@@ -999,24 +999,50 @@ TEST_F(DecryptionJobTest, AContainerHeldByAnotherRunIsReportedBusy) {
   CFileLock::SetDefaultWait(wait);
 }
 
-// A front end hears of each plaintext as soon as it is in place: a run ended after the first
-// container has already named it.
-TEST_F(DecryptionJobTest, EachDoneContainerIsToldBeforeTheJobGoesOn) {
+// A front end hears of each plaintext once it is in place (plaintexts are put in place in
+// batches): a run ended while the second container is deciphered has named the first, which is
+// whole in its place, and leaves nothing of the second.
+TEST_F(DecryptionJobTest, EachDoneContainerIsToldBeforeTheJobEnds) {
   const auto a = MakeContainer(Alice(), {Alice().publicKey}, "a.txt");
   const auto b = MakeContainer(Alice(), {Alice().publicKey}, "b.txt");
   const auto out = OutFolder("out");
   DecryptionRequest request = RequestAs(Alice(), {a, b});
   request.destinationFolder = out;
   std::vector<std::filesystem::path> told;
+  ui_.onProgress = [&](const std::string& status) {
+    // The user ends the run once the second file is under way.
+    if (status == TrFormat(TextId::DecryptingFileCount, 2, 2)) ui_.cancel = true;
+  };
   CDecryptionJob job(ui_);
   job.SetDecryptedNotice([&](const DecryptedContainer& item) {
+    EXPECT_TRUE(std::filesystem::exists(item.output));
     told.push_back(item.output);
-    ui_.cancel = true;  // the user ends the run right after the first file
   });
   const DecryptionResult result = job.Run(request);
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(told, std::vector<std::filesystem::path>{out / "a.txt"});
   EXPECT_EQ(result.containers[1].status, Status::NotDone);
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"a.txt"});
+}
+
+// Two containers of one run that store the same name: the first plaintext waits for its batch,
+// yet the second is asked about as an existing file (the first is put in place before the
+// question), and declining keeps the first.
+TEST_F(DecryptionJobTest, ASecondContainerOfTheSameNameAsksAboutTheFirstPlaintext) {
+  const auto first = MakeContainer(Alice(), {Alice().publicKey}, "same.txt");
+  const auto moved = first.parent_path() / "first.zqf";
+  std::filesystem::rename(first, moved);
+  const auto second = MakeContainer(Alice(), {Alice().publicKey}, "same.txt");
+  const auto out = OutFolder("out");
+  DecryptionRequest request = RequestAs(Alice(), {moved, second});
+  request.destinationFolder = out;
+  ui_.choiceAnswers = {1};  // ButtonNo
+  const DecryptionResult result = Decrypt(request);
+  EXPECT_EQ(result.containers[0].status, Status::Done);
+  EXPECT_EQ(result.containers[1].status, Status::Skipped);
+  EXPECT_EQ(result.containers[1].reason, Tr(TextId::DecryptNotOverwritten));
+  EXPECT_EQ(ui_.questions.back(), TrFormat(TextId::DecryptOverwriteQuestion, "same.txt"));
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"same.txt"});
 }
 
 // A container that cannot be read is named with the system's reason.
