@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/container/CommitBatch.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RandomSource.h"
 
@@ -69,8 +70,10 @@ struct TemporarySlot {
   char path[4096];
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "the list is read in signal handlers");
-// Enough for a whole batch of named staged files (CCommitBatch) and the few written meanwhile.
-TemporarySlot g_temporaries[80];
+// Enough for the named staged files of two whole batches (one held, one being committed in the
+// background: CCommitBatch) and the few written meanwhile. Slots never used stay untouched
+// zero pages.
+TemporarySlot g_temporaries[2 * CCommitBatch::kMaxFiles + 16];
 
 std::atomic<bool> g_useUnnamed{true};
 
