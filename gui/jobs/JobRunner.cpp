@@ -1,5 +1,6 @@
 #include "gui/jobs/JobRunner.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -14,8 +15,11 @@ CJobRunner::CJobRunner(QWidget* window) : QObject(window), window_(window) {
 
 CJobRunner::~CJobRunner() {
   if (worker_ != nullptr) {
+    // The job is stopped and shows nothing more; a question it already sent this thread is
+    // answered (dismissed) here, so that the wait cannot block on it.
+    ui_.Detach();
     ui_.RequestCancel();
-    worker_->wait();
+    while (!worker_->wait(10)) QCoreApplication::sendPostedEvents(&ui_);
     delete worker_;
   }
 }

@@ -24,7 +24,7 @@ class CJobRunner : public QObject {
   using Work = std::function<void(IUserInterface& ui)>;
 
   explicit CJobRunner(QWidget* window);
-  // A job still running when the runner goes (only at exit) is stopped and waited for.
+  // A job still running when the runner goes is stopped and waited for; it shows nothing more.
   ~CJobRunner() override;
 
   bool Busy() const { return worker_ != nullptr; }

@@ -47,11 +47,17 @@ QPushButton* AddButton(QMessageBox& box, TextId text, QMessageBox::ButtonRole ro
 CQtUserInterface::CQtUserInterface(QObject* parent) : QObject(parent) {}
 
 void CQtUserInterface::OnUiThread(const std::function<void()>& ask) {
+  if (detached_.load()) return;
   if (QThread::currentThread() == thread()) {
     ask();
     return;
   }
-  QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, &ask] {
+        if (!detached_.load()) ask();
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 void CQtUserInterface::ShowMessage(const std::string& text, MessageKind kind) {

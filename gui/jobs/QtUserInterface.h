@@ -42,6 +42,9 @@ class CQtUserInterface : public QObject, public IUserInterface {
   void RequestCancel() { cancel_.store(true); }
   // Clears the stop flag and the progress for a new job.
   void Reset();
+  // From now on nothing is shown and every question comes back dismissed, also one already on
+  // its way to the user-interface thread: for a window that goes away while its job runs.
+  void Detach() { detached_.store(true); }
 
   struct ProgressState {
     uint64_t done = 0;
@@ -57,6 +60,7 @@ class CQtUserInterface : public QObject, public IUserInterface {
 
   QPointer<QWidget> window_;
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> detached_{false};
   mutable std::mutex progressMutex_;
   ProgressState progress_;
 };

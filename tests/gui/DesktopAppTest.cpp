@@ -119,7 +119,7 @@ TEST_F(DesktopAppTest, DirectModeOfEachFileKind) {
     ModalScript answers;
     answers.Press("ButtonOk");
     ASSERT_EQ(app.Start({(alice / "alice.vpri").string()}), -1);
-    QTRY_VERIFY(answers.Done());
+    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
     EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::PrivateKeyNotForTransfer)});
   }
   // Someone else's public key: the registration question.
@@ -128,7 +128,7 @@ TEST_F(DesktopAppTest, DirectModeOfEachFileKind) {
     ModalScript answers;
     answers.Press("ButtonNo");
     ASSERT_EQ(app.Start({(bob / "bob.vpub").string()}), -1);
-    QTRY_VERIFY(answers.Done());
+    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
     EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::AskRegisterOthersPublicKey)});
   }
   // A path longer than the file system takes.
@@ -137,7 +137,7 @@ TEST_F(DesktopAppTest, DirectModeOfEachFileKind) {
     ModalScript answers;
     answers.Press("ButtonOk");
     ASSERT_EQ(app.Start({"/tmp/" + std::string(300, 'x') + ".zqf"}), -1);
-    QTRY_VERIFY(answers.Done());
+    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
     EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::PathTooLong)});
   }
   // A container: decrypted, and the window stays.
@@ -148,7 +148,7 @@ TEST_F(DesktopAppTest, DirectModeOfEachFileKind) {
   ModalScript answers;
   answers.SaveAs(gui::PathText(plain));
   ASSERT_EQ(app.Start({plain.string() + ".zqf"}), -1);
-  QTRY_VERIFY(fs::exists(plain));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(plain); }));
   EXPECT_EQ(ReadFile(plain), "opened directly");
 }
 
@@ -184,7 +184,7 @@ TEST_F(DesktopAppTest, TheIdleTimerClosesTheWindowAndEncryptsTheWatchedFolderOnl
   app.SetLastInputSource([last] { return last; });
   // The watched folder was decrypted at start (nothing to do here); a running job keeps the
   // program from counting as idle.
-  QTRY_VERIFY(!app.MainWindow()->Jobs().Busy());
+  ASSERT_TRUE(WaitUntil([&] { return !app.MainWindow()->Jobs().Busy(); }));
   clock.Set(last + 299);
   app.IdleTick();
   EXPECT_TRUE(finished.isEmpty());
@@ -215,7 +215,7 @@ TEST_F(DesktopAppTest, BesideTheMiniWindowTheIdleTimerEncryptsTheWatchedFolderAn
   QSignalSpy finished(&app, &CDesktopApp::Finished);
   ASSERT_EQ(app.Start({}), -1);
   app.SetLastInputSource([last] { return last; });
-  QTRY_VERIFY(!app.MainWindow()->Jobs().Busy());
+  ASSERT_TRUE(WaitUntil([&] { return !app.MainWindow()->Jobs().Busy(); }));
   ASSERT_TRUE(app.MiniWindow()->isVisible());
   QSignalSpy jobEnded(&app.MainWindow()->Jobs(), &gui::CJobRunner::Finished);
   clock.Set(last + 90);

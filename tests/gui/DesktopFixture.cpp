@@ -14,6 +14,10 @@ namespace sorvane::test {
 
 namespace fs = std::filesystem;
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
 void ShowActive(QWidget& window) {
   window.show();
   window.activateWindow();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 }
 
 namespace sorvane::test {
+
+// Processes events until condition holds; false when it still does not after timeoutMs. (Qt's
+// QTRY_ macros report to Qt's own test log, not to GoogleTest, so they are not used here.)
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Shows a window and waits until it is the active one, so that its shortcuts work.
 void ShowActive(QWidget& window);

@@ -3,7 +3,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
+#include <atomic>
 #include <fstream>
 
 #include "gui/common/UiText.h"
@@ -51,10 +53,9 @@ TEST_F(JobWindowTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothingHalfWr
   TickAll(window);
   window.AddRequests({big});
   QSignalSpy finished(&window.Jobs(), &gui::CJobRunner::Finished);
-  ModalScript answers;
-  answers.Press("ButtonOk");  // what the job says about the stop
+  ModalScript answers;  // a stop the user asked for is not reported back to him
   window.Run(gui::Command::Encrypt);
-  QTRY_VERIFY(window.Jobs().ProgressWindow() != nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return window.Jobs().ProgressWindow() != nullptr; }));
   auto* cancel =
       window.Jobs().ProgressWindow()->findChild<QPushButton*>(QStringLiteral("progressCancel"));
   ASSERT_NE(cancel, nullptr);
@@ -63,8 +64,7 @@ TEST_F(JobWindowTest, CancelInTheProgressWindowStopsTheJobAndLeavesNothingHalfWr
   ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
   EXPECT_EQ(WorkNames(), std::vector<std::string>{"big.bin"});
   EXPECT_EQ(fs::file_size(big), 512u << 20);
-  QTRY_VERIFY(answers.Done());
-  EXPECT_EQ(answers.Texts(), QStringList{gui::Text(TextId::OperationCancelled)});
+  EXPECT_TRUE(answers.Texts().isEmpty());
 }
 
 TEST_F(JobWindowTest, ClosingDuringAJobAsksThenStopsItAndCloses) {
@@ -79,16 +79,38 @@ TEST_F(JobWindowTest, ClosingDuringAJobAsksThenStopsItAndCloses) {
   ModalScript answers;
   answers.Press("ButtonNo");  // first: go on
   window.close();
-  QTRY_VERIFY(answers.Done());
+  EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
   EXPECT_TRUE(window.isVisible());
   if (window.Jobs().Busy()) {
     answers.Press("ButtonYes").Press("ButtonOk");  // then: stop and exit; the job's report
     window.close();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
-    QTRY_VERIFY(!window.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(WorkNames(), std::vector<std::string>{"big.bin"});
   }
   EXPECT_EQ(answers.Texts().front(), gui::Text(TextId::AskStopJobAndExit));
+}
+
+}  // namespace
+}  // namespace sorvane::test
+
+namespace sorvane::test {
+namespace {
+
+TEST(JobRunner, AWindowThatGoesAwayWhileItsJobWaitsForAnAnswerDoesNotHang) {
+  QWidget window;
+  std::atomic<bool> asked{false};
+  std::atomic<bool> answer{true};
+  {
+    gui::CJobRunner runner(&window);
+    ASSERT_TRUE(runner.Start([&](IUserInterface& ui) {
+      asked = true;
+      answer = ui.AskYesNo("still there?");
+    }));
+    // The question is on its way to this thread, which never gets to show it.
+    while (!asked) QThread::yieldCurrentThread();
+  }
+  EXPECT_FALSE(answer);
 }
 
 }  // namespace

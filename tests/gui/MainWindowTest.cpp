@@ -93,7 +93,7 @@ TEST_F(DesktopTest, CtrlEWithoutATickedAddresseeIsRefusedAndTheListStays) {
   ModalScript answers;
   answers.Press("ButtonOk");
   QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_E));
-  QTRY_VERIFY(answers.Done());
+  EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
   EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::NoAddresseeSelected)});
   EXPECT_EQ(window.Requests(), std::vector<fs::path>{file});
   EXPECT_FALSE(fs::exists(work / "a.txt.zqf"));
@@ -109,7 +109,7 @@ TEST_F(EmptyDesktopTest, WithoutAKeyPairTheWindowSaysSoAndRefusesTheKeyChainList
   answers.Press("ButtonOk").Press("ButtonOk");
   window.findChild<QAction*>(QStringLiteral("command174"))->trigger();
   window.findChild<QAction*>(QStringLiteral("command306"))->trigger();
-  QTRY_VERIFY(answers.Done());
+  EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
   EXPECT_EQ(answers.Texts(), (QStringList{Text(TextId::CreateKeySetFirst),
                                           Text(TextId::NoPublicKeyForAuthRequest)}));
 }
