@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/UiText.h"
+#include "gui/dialogs/Mnemonic.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/windows/HalvernDlg.h"
 #include "platform/AppFolder.h"
@@ -89,7 +90,7 @@ void CHalvernDialogMini::Retranslate() {
   dropArea_->setAccessibleName(Text(TextId::LabelDropHere));
   selectFile_->setText(Text(TextId::ButtonSelectFile));
   openMain_->setText(Text(TextId::ButtonMainWindow));
-  settingsButton_->setText(Text(TextId::MenuSettings));
+  settingsButton_->setText(WithMnemonic(Text(TextId::MenuSettings), QLatin1Char('S')));
   option_->setText(MenuText(TextId::MenuOption));
   japanese_->setText(MenuText(TextId::MenuJapanese));
   english_->setText(MenuText(TextId::MenuEnglish));

@@ -24,6 +24,7 @@
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
@@ -247,9 +248,10 @@ void CHalvernDlg::BuildCentre() {
 }
 
 void CHalvernDlg::Retranslate() {
-  mainMenu_->setTitle(Text(TextId::TitleMainMenu));
-  languageMenu_->setTitle(Text(TextId::MenuLanguage));
-  helpMenu_->setTitle(Text(TextId::MenuHelp));
+  // Alt+M, Alt+L and Alt+H open the menus from the keyboard.
+  mainMenu_->setTitle(WithMnemonic(Text(TextId::TitleMainMenu), QLatin1Char('M')));
+  languageMenu_->setTitle(WithMnemonic(Text(TextId::MenuLanguage), QLatin1Char('L')));
+  helpMenu_->setTitle(WithMnemonic(Text(TextId::MenuHelp), QLatin1Char('H')));
   for (auto& [command, action] : actions_) action->setText(MenuText(CommandText(command)));
   actions_[TheCatalogue().CurrentLanguage() == Language::Japanese ? Command::Japanese
                                                                   : Command::English]

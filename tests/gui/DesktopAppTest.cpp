@@ -113,32 +113,23 @@ TEST_F(DesktopAppTest, ADecryptSwitchTakesThePathsAfterIt) {
 }
 
 TEST_F(DesktopAppTest, DirectModeOfEachFileKind) {
-  // A private key: the notice and nothing else.
-  {
+  // Each kind that ends in one message: the file, the button pressed, the text shown.
+  const struct {
+    std::string file;
+    const char* button;
+    TextId shown;
+  } cases[] = {
+      {(alice / "alice.vpri").string(), "ButtonOk", TextId::PrivateKeyNotForTransfer},
+      {(bob / "bob.vpub").string(), "ButtonNo", TextId::AskRegisterOthersPublicKey},
+      {"/tmp/" + std::string(300, 'x') + ".zqf", "ButtonOk", TextId::PathTooLong},
+  };
+  for (const auto& c : cases) {
     CDesktopApp app;
     ModalScript answers;
-    answers.Press("ButtonOk");
-    ASSERT_EQ(app.Start({(alice / "alice.vpri").string()}), -1);
-    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
-    EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::PrivateKeyNotForTransfer)});
-  }
-  // Someone else's public key: the registration question.
-  {
-    CDesktopApp app;
-    ModalScript answers;
-    answers.Press("ButtonNo");
-    ASSERT_EQ(app.Start({(bob / "bob.vpub").string()}), -1);
-    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
-    EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::AskRegisterOthersPublicKey)});
-  }
-  // A path longer than the file system takes.
-  {
-    CDesktopApp app;
-    ModalScript answers;
-    answers.Press("ButtonOk");
-    ASSERT_EQ(app.Start({"/tmp/" + std::string(300, 'x') + ".zqf"}), -1);
-    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
-    EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::PathTooLong)});
+    answers.Press(c.button);
+    ASSERT_EQ(app.Start({c.file}), -1);
+    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); })) << c.file;
+    EXPECT_EQ(answers.Texts(), QStringList{Text(c.shown)}) << c.file;
   }
   // A container: decrypted, and the window stays.
   const fs::path plain = MakeFile("direct.txt", "opened directly");
@@ -250,10 +241,10 @@ TEST_F(DesktopAppTest, TheLanguageSwitchRetextsEveryOpenWindowAndBackRestoresThe
     return texts;
   };
   const QStringList before = japaneseTexts();
-  EXPECT_TRUE(before.contains(QStringLiteral("メインメニュー")));
+  EXPECT_TRUE(before.contains(QStringLiteral("メインメニュー(&M)")));
   main.Run(gui::Command::English);
   const QStringList english = japaneseTexts();
-  EXPECT_TRUE(english.contains(QStringLiteral("Main Menu")));
+  EXPECT_TRUE(english.contains(QStringLiteral("&Main Menu")));
   for (const QString& text : english) {
     for (QChar c : text) {
       EXPECT_FALSE(c.unicode() >= 0x3040 && c.unicode() <= 0x9fff)

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -97,6 +98,25 @@ TEST_F(DesktopTest, CtrlEWithoutATickedAddresseeIsRefusedAndTheListStays) {
   EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::NoAddresseeSelected)});
   EXPECT_EQ(window.Requests(), std::vector<fs::path>{file});
   EXPECT_FALSE(fs::exists(work / "a.txt.zqf"));
+}
+
+TEST_F(EmptyDesktopTest, EveryMenuOpensFromTheKeyboardInBothLanguages) {
+  CHalvernDlg window(app.path());
+  ShowActive(window);
+  for (Language language : {Language::Japanese, Language::English}) {
+    gui::ApplyUiLanguage(language);
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_M, "mainMenu"}, std::pair{Qt::Key_L, "languageMenu"},
+          std::pair{Qt::Key_H, "helpMenu"}}) {
+      auto* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
+      ASSERT_NE(menu, nullptr);
+      QTest::keyClick(&window, key, Qt::AltModifier);
+      EXPECT_TRUE(WaitUntil([&] { return menu->isVisible(); })) << name;
+      QTest::keyClick(menu, Qt::Key_Escape);
+      menu->hide();
+    }
+  }
+  gui::ApplyUiLanguage(Language::Japanese);
 }
 
 TEST_F(EmptyDesktopTest, WithoutAKeyPairTheWindowSaysSoAndRefusesTheKeyChainList) {
