@@ -8,6 +8,8 @@
 namespace sorvane {
 namespace {
 
+// One conversion direction, opened once per thread (opening loads the conversion tables, which
+// costs far more than converting a setting; a descriptor must not be shared between threads).
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -16,11 +18,23 @@ class IconvHandle {
   ~IconvHandle() { iconv_close(cd_); }
   IconvHandle(const IconvHandle&) = delete;
   IconvHandle& operator=(const IconvHandle&) = delete;
-  iconv_t get() const { return cd_; }
+  // The descriptor in its initial shift state.
+  iconv_t Fresh() const {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
 
  private:
   iconv_t cd_;
 };
+
+// Bytes below 0x80 are the same characters in UTF-8 and code page 932.
+bool IsAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 // Length of the UTF-8 sequence starting with lead byte c (1 for an invalid lead byte).
 size_t Utf8SequenceLength(unsigned char c) {
@@ -33,9 +47,10 @@ size_t Utf8SequenceLength(unsigned char c) {
 // Converts input; on an unconvertible or invalid sequence, skips `skip(lead)` bytes and appends
 // replacement.
 template <typename SkipFn>
-std::string Convert(const char* to, const char* from, const std::string& input,
+std::string Convert(const IconvHandle& handle, const std::string& input,
                     const std::string& replacement, SkipFn skip) {
-  IconvHandle cd(to, from);
+  if (IsAscii(input)) return input;
+  const iconv_t cd = handle.Fresh();
   std::string out;
   out.reserve(input.size() * 2 + 8);
   char* in = const_cast<char*>(input.data());
@@ -44,7 +59,7 @@ std::string Convert(const char* to, const char* from, const std::string& input,
   while (inLeft > 0) {
     char* outPtr = buffer;
     size_t outLeft = sizeof buffer;
-    const size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
     if (rc != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
@@ -61,11 +76,13 @@ std::string Convert(const char* to, const char* from, const std::string& input,
 }  // namespace
 
 std::string Utf8ToCp932(const std::string& utf8) {
-  return Convert("CP932", "UTF-8", utf8, "?", Utf8SequenceLength);
+  thread_local const IconvHandle handle("CP932", "UTF-8");
+  return Convert(handle, utf8, "?", Utf8SequenceLength);
 }
 
 std::string Cp932ToUtf8(const std::string& cp932) {
-  return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD", [](unsigned char) { return size_t{1}; });
+  thread_local const IconvHandle handle("UTF-8", "CP932");
+  return Convert(handle, cp932, "\xEF\xBF\xBD", [](unsigned char) { return size_t{1}; });
 }
 
 }  // namespace sorvane

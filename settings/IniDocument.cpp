@@ -1,5 +1,8 @@
 #include "settings/IniDocument.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace sorvane {
 namespace {
 
@@ -7,7 +10,7 @@ constexpr size_t npos = std::string::npos;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   size_t begin = 0;
   size_t end = s.size();
   while (begin < end && IsBlank(s[begin])) ++begin;
@@ -17,20 +20,18 @@ std::string Trim(const std::string& s) {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
+std::string AsciiLower(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
 }
 
 // Lead byte of a code page 932 double-byte character.
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The name of a section header line, or nullopt when the line is no header.
-std::optional<std::string> HeaderName(const std::string& text) {
-  const std::string t = Trim(text);
+std::optional<std::string_view> HeaderName(std::string_view text) {
+  const std::string_view t = Trim(text);
   if (t.empty() || t[0] != '[') return std::nullopt;
   for (size_t i = 1; i < t.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
@@ -42,19 +43,18 @@ std::optional<std::string> HeaderName(const std::string& text) {
 
 // The key name of a key line, or nullopt for comments, blank lines and lines without '='.
 // ('=' never occurs as a trail byte of a double-byte character.)
-std::optional<std::string> KeyName(const std::string& text) {
-  const std::string t = Trim(text);
+std::optional<std::string_view> KeyName(std::string_view text) {
+  const std::string_view t = Trim(text);
   if (t.empty() || t[0] == ';' || t[0] == '[') return std::nullopt;
   const size_t eq = t.find('=');
   if (eq == npos) return std::nullopt;
   return Trim(t.substr(0, eq));
 }
 
-std::string ValueOf(const std::string& text) {
-  const size_t eq = text.find('=');
-  std::string v = Trim(text.substr(eq + 1));
+std::string ValueOf(std::string_view text) {
+  std::string_view v = Trim(text.substr(text.find('=') + 1));
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-  return v;
+  return std::string(v);
 }
 
 std::string Quoted(const std::string& value) {
@@ -65,22 +65,32 @@ std::string Quoted(const std::string& value) {
 
 }  // namespace
 
+IniDocument::Line IniDocument::MakeLine(std::string text, std::string eol) {
+  Line line{std::move(text), std::move(eol), LineKind::Other, std::string()};
+  if (auto header = HeaderName(line.text)) {
+    line.kind = LineKind::Header;
+    line.name = AsciiLower(*header);
+  } else if (auto key = KeyName(line.text)) {
+    line.kind = LineKind::Key;
+    line.name = AsciiLower(*key);
+  }
+  return line;
+}
+
 IniDocument::IniDocument(const std::string& bytes) {
+  lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < bytes.size()) {
     const size_t nl = bytes.find('\n', pos);
-    Line line;
     if (nl == npos) {
-      line.text = bytes.substr(pos);
+      lines_.push_back(MakeLine(bytes.substr(pos), std::string()));
       pos = bytes.size();
     } else {
       size_t end = nl;
       if (end > pos && bytes[end - 1] == '\r') --end;
-      line.text = bytes.substr(pos, end - pos);
-      line.eol = bytes.substr(end, nl + 1 - end);
+      lines_.push_back(MakeLine(bytes.substr(pos, end - pos), bytes.substr(end, nl + 1 - end)));
       pos = nl + 1;
     }
-    lines_.push_back(std::move(line));
   }
 }
 
@@ -101,24 +111,23 @@ std::string IniDocument::DefaultEol() const {
 }
 
 size_t IniDocument::FindSection(const std::string& section) const {
+  const std::string wanted = AsciiLower(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const auto name = HeaderName(lines_[i].text);
-    if (name && EqualsNoCase(*name, section)) return i;
+    if (lines_[i].kind == LineKind::Header && lines_[i].name == wanted) return i;
   }
   return npos;
 }
 
 size_t IniDocument::SectionEnd(size_t header) const {
   size_t i = header + 1;
-  while (i < lines_.size() && !HeaderName(lines_[i].text)) ++i;
+  while (i < lines_.size() && lines_[i].kind != LineKind::Header) ++i;
   return i;
 }
 
 size_t IniDocument::FindKey(size_t header, const std::string& key) const {
-  const size_t end = SectionEnd(header);
-  for (size_t i = header + 1; i < end; ++i) {
-    const auto name = KeyName(lines_[i].text);
-    if (name && EqualsNoCase(*name, key)) return i;
+  const std::string wanted = AsciiLower(key);
+  for (size_t i = header + 1; i < lines_.size() && lines_[i].kind != LineKind::Header; ++i) {
+    if (lines_[i].kind == LineKind::Key && lines_[i].name == wanted) return i;
   }
   return npos;
 }
@@ -139,13 +148,13 @@ void IniDocument::Set(const std::string& section, const std::string& key,
   size_t header = FindSection(section);
   if (header == npos) {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
-    lines_.push_back(Line{"[" + section + "]", eol});
-    lines_.push_back(Line{text, eol});
+    lines_.push_back(MakeLine("[" + section + "]", eol));
+    lines_.push_back(MakeLine(text, eol));
     return;
   }
   const size_t at = FindKey(header, key);
   if (at != npos) {
-    lines_[at].text = text;
+    lines_[at] = MakeLine(text, lines_[at].eol);
     return;
   }
   // After the section's last key line, so that trailing blank lines and comments stay between
@@ -153,10 +162,10 @@ void IniDocument::Set(const std::string& section, const std::string& key,
   size_t insertAt = header + 1;
   const size_t end = SectionEnd(header);
   for (size_t i = header + 1; i < end; ++i) {
-    if (KeyName(lines_[i].text)) insertAt = i + 1;
+    if (lines_[i].kind == LineKind::Key) insertAt = i + 1;
   }
   if (lines_[insertAt - 1].eol.empty()) lines_[insertAt - 1].eol = eol;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{text, eol});
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), MakeLine(text, eol));
 }
 
 bool IniDocument::Remove(const std::string& section, const std::string& key) {

@@ -38,10 +38,16 @@ class IniDocument {
   bool Remove(const std::string& section, const std::string& key);
 
  private:
+  enum class LineKind { Other, Header, Key };
   struct Line {
     std::string text;  // without the line ending
     std::string eol;   // "\n", "\r\n" or "" (last line without an ending)
+    // What the line is and, for headers and keys, its name in ASCII lower case: worked out once
+    // when the text is set, so that lookups compare names without parsing every line again.
+    LineKind kind = LineKind::Other;
+    std::string name;
   };
+  static Line MakeLine(std::string text, std::string eol);
 
   // Index of the first header line of the section, or npos.
   size_t FindSection(const std::string& section) const;
