@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need (Qt 6 Widgets and
 # the X screen-saver extension for the desktop program; Xvfb and Japanese fonts for its
-# screenshots).
+# screenshots; strace for the tests that make system calls fail as a failing disk would).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools xdg-utils time python3 clang-format git dpkg-dev
   qt6-base-dev qt6-translations-l10n libx11-dev libxss-dev
-  xvfb xauth fonts-noto-cjk desktop-file-utils
+  xvfb xauth fonts-noto-cjk desktop-file-utils strace
 )
 missing=()
 for p in "${packages[@]}"; do

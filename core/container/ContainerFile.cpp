@@ -37,6 +37,7 @@ bool CContainerFile::Open(const std::filesystem::path& path, Mode mode) {
     return false;
   }
   path_ = path;
+  readError_ = 0;
   return true;
 }
 
@@ -61,8 +62,13 @@ bool CContainerFile::SeekTo(uint64_t offset) {
 }
 
 bool CContainerFile::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
-  if (!SeekTo(offset)) return false;
-  return std::fread(out, 1, size, stream_) == size;
+  errno = 0;
+  if (SeekTo(offset) && std::fread(out, 1, size, stream_) == size) return true;
+  if (stream_ != nullptr && std::ferror(stream_) != 0) {
+    readError_ = errno != 0 ? errno : EIO;
+    std::clearerr(stream_);
+  }
+  return false;
 }
 
 bool CContainerFile::WriteAt(uint64_t offset, const uint8_t* data, size_t size) {

@@ -28,8 +28,11 @@ class CContainerFile {
 
   // Current size of the file in bytes (0 when nothing is open or the size cannot be taken).
   uint64_t Size();
-  // Reads exactly size bytes at offset; false when the file holds fewer.
+  // Reads exactly size bytes at offset; false when the file holds fewer or cannot be read.
   bool ReadAt(uint64_t offset, uint8_t* out, size_t size);
+  // The system's cause (errno) of the last read that failed because the file could not be read
+  // (an I/O error, not its end); 0 when no read failed that way since the file was opened.
+  int ReadError() const { return readError_; }
   // Writes size bytes at offset (the file grows when offset + size lies beyond its end).
   bool WriteAt(uint64_t offset, const uint8_t* data, size_t size);
   // Cuts or extends the file to size bytes.
@@ -44,6 +47,7 @@ class CContainerFile {
 
   std::FILE* stream_ = nullptr;
   std::filesystem::path path_;
+  int readError_ = 0;
 };
 
 }  // namespace sorvane

@@ -1,5 +1,7 @@
 #include "core/container/ContainerLayout.h"
 
+#include <cstring>
+
 #include "core/common/UserInterface.h"
 #include "core/container/ContainerFile.h"
 #include "core/container/SenderIdentityBlock.h"
@@ -37,7 +39,9 @@ std::optional<uint64_t> RecoverBodyLength(CContainerFile& file, const ContainerL
 
 }  // namespace
 
-ContainerCheck ReadContainerLayout(CContainerFile& file, ContainerLayout& layout) {
+namespace {
+
+ContainerCheck ReadLayout(CContainerFile& file, ContainerLayout& layout) {
   layout = ContainerLayout{};
   if (!file.IsOpen()) return ContainerCheck::CannotOpen;
   const uint64_t size = file.Size();
@@ -52,6 +56,15 @@ ContainerCheck ReadContainerLayout(CContainerFile& file, ContainerLayout& layout
     return ContainerCheck::OldFormHistory;
 
   return LocateAreas(file, size, trailer, layout);
+}
+
+}  // namespace
+
+ContainerCheck ReadContainerLayout(CContainerFile& file, ContainerLayout& layout) {
+  const ContainerCheck check = ReadLayout(file, layout);
+  // A read that failed on an I/O error says nothing about the container's bytes.
+  return check == ContainerCheck::Damaged && file.ReadError() != 0 ? ContainerCheck::ReadFailed
+                                                                   : check;
 }
 
 ContainerCheck LocateAreas(CContainerFile& file, uint64_t size, const ContainerTrailer& trailer,
@@ -107,6 +120,7 @@ TextId ContainerCheckText(ContainerCheck check) {
     case ContainerCheck::OldFormHistory:
       return TextId::ContainerOldFormHistory;
     case ContainerCheck::CannotOpen:
+    case ContainerCheck::ReadFailed:
       return TextId::FileExceptionOccurred;
     case ContainerCheck::Damaged:
     case ContainerCheck::Ok:
@@ -117,9 +131,18 @@ TextId ContainerCheckText(ContainerCheck check) {
 
 bool CheckContainerForReading(const std::filesystem::path& path, IUserInterface& ui,
                               ContainerLayout& layout) {
-  const ContainerCheck check = ReadContainerLayout(path, layout);
+  CContainerFile file;
+  const ContainerCheck check = file.Open(path, CContainerFile::Mode::Read)
+                                   ? ReadContainerLayout(file, layout)
+                                   : (layout = ContainerLayout{}, ContainerCheck::CannotOpen);
   if (check == ContainerCheck::Ok) return true;
-  ui.ShowMessage(Tr(ContainerCheckText(check)), MessageKind::Error);
+  if (check == ContainerCheck::ReadFailed) {
+    ui.ShowMessage(TrFormat(TextId::DecryptInputFailed, path.string().c_str(),
+                            std::strerror(file.ReadError())),
+                   MessageKind::Error);
+  } else {
+    ui.ShowMessage(Tr(ContainerCheckText(check)), MessageKind::Error);
+  }
   return false;
 }
 

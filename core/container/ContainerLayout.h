@@ -33,6 +33,7 @@ enum class ContainerCheck {
   Damaged,         // too short, wrong magic, counts or lengths the file cannot hold
   NewerVersion,    // version word or reserved fields from a newer writer
   OldFormHistory,  // history of the predecessor product
+  ReadFailed,      // the file could not be read (CContainerFile::ReadError tells why)
 };
 
 struct ContainerLayout {

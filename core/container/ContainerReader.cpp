@@ -93,7 +93,12 @@ CContainerReader::Outcome CContainerReader::FindSlot(const std::filesystem::path
   for (uint32_t first = 0; first < slots; first += kSlotsPerSearch) {
     const uint32_t count = slots - first < kSlotsPerSearch ? slots - first : kSlotsPerSearch;
     if (!ReadBlocks(file, out.layout, first, count, chunk)) {
-      ui_.Error(Tr(TextId::ContainerDamaged));
+      if (file.ReadError() != 0) {
+        ui_.Error(TrFormat(TextId::DecryptInputFailed, container.string().c_str(),
+                           std::strerror(file.ReadError())));
+      } else {
+        ui_.Error(Tr(TextId::ContainerDamaged));
+      }
       return Outcome::Skipped;
     }
     CSlotTable table;

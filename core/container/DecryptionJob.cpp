@@ -436,7 +436,10 @@ Status DecryptRun::WriteBody(const std::filesystem::path& container, const BodyS
                 now.areaOffset == source.layout->areaOffset;
   }
   if (!unchanged || source.bodyLength + senderBytes > source.fileSize) {
-    ui_.Error(Tr(TextId::ContainerDamaged));
+    if (in.ReadError() != 0)
+      inputFailed(in.ReadError());
+    else
+      ui_.Error(Tr(TextId::ContainerDamaged));
     return Status::Skipped;
   }
   // The plaintexts finished before a long body are put in place and reported before it starts.

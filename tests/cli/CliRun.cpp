@@ -26,7 +26,8 @@ std::vector<std::string> ChildEnvironment(const CliLaunch& launch) {
 
 int StartCli(const std::vector<std::string>& args, const TempDir& scratch,
              const CliLaunch& launch) {
-  std::vector<std::string> argvStrings{SORVANE_CLI_BINARY};
+  std::vector<std::string> argvStrings = launch.wrapper;
+  argvStrings.push_back(SORVANE_CLI_BINARY);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argvStrings) argv.push_back(s.data());
@@ -46,10 +47,10 @@ int StartCli(const std::vector<std::string>& args, const TempDir& scratch,
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << SORVANE_CLI_BINARY;
+    ADD_FAILURE() << "cannot start " << argvStrings.front();
     return -1;
   }
   return pid;

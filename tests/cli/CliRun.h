@@ -22,6 +22,9 @@ struct CliLaunch {
   std::string stdinFile = "/dev/null";
   std::map<std::string, std::string> setVariables;  // replace any inherited value
   std::vector<std::string> removedVariables;
+  // A program (found on PATH) and its arguments that run the tool, e.g. a tracer; empty runs
+  // the tool itself.
+  std::vector<std::string> wrapper;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const TempDir& scratch,

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,17 +93,17 @@ class ContainerCommandsTest : public ::testing::Test {
 
   struct Shared {
     TempDir scratch, alice, bob, carol, exchange;
-    CliRun As(const fs::path& home, std::vector<std::string> args) {
+    CliRun As(const fs::path& home, std::vector<std::string> args, const CliLaunch& launch = {}) {
       args.insert(args.begin(), {"--home", home.string()});
-      return RunCli(args, scratch);
+      return RunCli(args, scratch, launch);
     }
   };
 
-  CliRun Alice(const std::vector<std::string>& args) {
-    return shared_->As(shared_->alice.path(), args);
+  CliRun Alice(const std::vector<std::string>& args, const CliLaunch& launch = {}) {
+    return shared_->As(shared_->alice.path(), args, launch);
   }
-  CliRun Bob(const std::vector<std::string>& args) {
-    return shared_->As(shared_->bob.path(), args);
+  CliRun Bob(const std::vector<std::string>& args, const CliLaunch& launch = {}) {
+    return shared_->As(shared_->bob.path(), args, launch);
   }
   CliRun Carol(const std::vector<std::string>& args) {
     return shared_->As(shared_->carol.path(), args);
@@ -624,6 +625,112 @@ TEST_F(ContainerCommandsTest, FullFileSystemLeavesNothingHalfWritten) {
   EXPECT_NE(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::is_empty(full)) << "no partial plaintext";
   EXPECT_EQ(ReadAll(container), containerBytes);
+}
+
+// The tool run under strace, which makes chosen system calls fail as a failing disk would
+// (strace's fault injection): injection is "CALLS:error=ERRNO:when=N+" and applies to the calls
+// on path only, or to every such call when path is empty.
+CliLaunch FailingCalls(const fs::path& path, const std::string& injection) {
+  CliLaunch launch;
+  launch.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection};
+  if (!path.empty()) launch.wrapper.insert(launch.wrapper.end(), {"-P", path.string()});
+  // A sanitizer runtime in the tool must not insist on coming first in the tracer's process.
+  launch.setVariables["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  return launch;
+}
+
+bool HaveStrace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> data(size);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 4099);
+  return data;
+}
+
+// A source that fails part-way (an I/O error after some reads) or cannot be opened: the run
+// names the file and the system's cause, leaves no container or temporary behind, and does not
+// wipe the source although --delete was given.
+TEST_F(ContainerCommandsTest, SourceThatFailsPartWayLeavesNothingAndKeepsTheSource) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* injection;
+    const char* cause;
+  } cases[] = {
+      {"read:error=EIO:when=3+", "Input/output error"},
+      {"openat:error=EACCES", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.injection);
+    const fs::path in = Folder("in-failing");
+    const fs::path source = in / "large.bin";
+    const std::vector<uint8_t> data = Pattern(4 * 1024 * 1024);
+    WriteAll(source, data);
+    const fs::path out = Folder(std::string("out-failing-") + c.cause);
+    const CliRun run = Alice({"--lang", "en", "encrypt", source.string(), "--to", "Bob", "--out",
+                              out.string(), "--delete"},
+                             FailingCalls(source, c.injection));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, source.string())) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.cause)) << run.err;
+    EXPECT_TRUE(fs::is_empty(out)) << "no container, no temporary";
+    EXPECT_EQ(ReadAll(source), data);
+  }
+}
+
+// A container that fails part-way while it is read, and a disk whose flush reports an I/O
+// error after the plaintext was written: no plaintext is left, the container is unchanged (its
+// history records no opening), and the run fails naming the cause.
+TEST_F(ContainerCommandsTest, DecryptionOnAFailingDiskLeavesNoPlaintextAndKeepsTheContainer) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const fs::path in = Folder("in-dec-failing");
+  WriteAll(in / "large.bin", Pattern(4 * 1024 * 1024));
+  const fs::path sealed = Folder("sealed-dec-failing");
+  ASSERT_EQ(Alice({"encrypt", (in / "large.bin").string(), "--to", "Bob", "--out", sealed.string()})
+                .exitCode,
+            0);
+  const fs::path container = sealed / "large.bin.zqf";
+  const std::vector<uint8_t> containerBytes = ReadAll(container);
+  // Reads of the container fail from the first, second, ... on: while its layout, its slots,
+  // its history or its body is read.
+  const struct {
+    bool onContainer;
+    const char* injection;
+  } cases[] = {
+      {true, "read:error=EIO:when=1+"},  {true, "read:error=EIO:when=2+"},
+      {true, "read:error=EIO:when=3+"},  {true, "read:error=EIO:when=4+"},
+      {true, "read:error=EIO:when=5+"},  {true, "read:error=EIO:when=6+"},
+      {true, "read:error=EIO:when=8+"},  {true, "read:error=EIO:when=12+"},
+      {true, "read:error=EIO:when=10+"}, {false, "fsync,fdatasync,syncfs:error=EIO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.injection);
+    const fs::path out = Folder(std::string("plain-failing-") + c.injection);
+    const CliRun run = Bob({"--lang", "en", "--yes", "decrypt", container.string(), "--keep-names",
+                            "--out", out.string()},
+                           FailingCalls(c.onContainer ? container : fs::path(), c.injection));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Input/output error")) << run.err;
+    EXPECT_TRUE(fs::is_empty(out)) << "no partial plaintext";
+    EXPECT_EQ(ReadAll(container), containerBytes);
+  }
+}
+
+// Many small files whose batched flush fails: no container is reported as made, no source is
+// wiped, nothing unflushed is left in the output folder, and the run fails.
+TEST_F(ContainerCommandsTest, FolderWhoseFlushFailsReportsNothingDoneAndWipesNothing) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const fs::path in = Folder("in-many-failing");
+  for (int i = 0; i < 20; ++i) WriteAll(in / ("f" + std::to_string(i) + ".txt"), Pattern(4096));
+  const fs::path out = Folder("out-many-failing");
+  const CliRun run = Alice(
+      {"--lang", "en", "encrypt", in.string(), "--to", "Bob", "--out", out.string(), "--delete"},
+      FailingCalls({}, "fsync,fdatasync,syncfs:error=EIO"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Input/output error")) << run.err;
+  EXPECT_EQ(run.out, "") << "no container reported as made";
+  EXPECT_TRUE(fs::is_empty(out));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(ReadAll(in / ("f" + std::to_string(i) + ".txt")), Pattern(4096));
 }
 
 }  // namespace

@@ -471,7 +471,7 @@ TEST(CliQrImport, StandardInputIntoAFolderReplacesAnOldKey) {
     WriteText(scratch / "reading.txt", QrReading(modulus, "\n"));
     const CliRun run = RunCli(
         {"--lang", "en", "qr", "import", "-", "--name", "carol", "--dir", keys.path().string()},
-        scratch, CliLaunch{(scratch / "reading.txt").string(), {}, {}});
+        scratch, CliLaunch{(scratch / "reading.txt").string(), {}, {}, {}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Public key: " + key.string() + "\n");
     ExpectPublicKeyFile(key, modulus);
