@@ -3,7 +3,6 @@
 
 #include "core/keystore/AuthManager.h"
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/InputFile.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane::fuzz {
@@ -12,21 +11,19 @@ namespace {
 using Record = CAuthManager::AuthHistoryData;
 
 bool RunAuthHistory(const uint8_t* data, size_t size, std::string& violation) {
-  const InputFile file(data, size);
   CAuthManager history;
-  if (history.Load(file.Path()) != CAuthManager::kLoaded) return true;
+  if (!history.Parse(data, size)) return true;
   if (history.Records().size() * uint64_t{Record::kSize} > size) {
     violation = "more records than the file holds";
     return false;
   }
-  const ScratchFolder scratch;
+  const std::vector<uint8_t> first = history.Bytes();
   CAuthManager again;
-  if (!history.Save(scratch / "first") || again.Load(scratch / "first") != CAuthManager::kLoaded ||
-      !again.Save(scratch / "second")) {
+  if (!again.Parse(first.data(), first.size())) {
     violation = "a history that was read cannot be saved and read back";
     return false;
   }
-  if (FileBytes(scratch / "first") != FileBytes(scratch / "second")) {
+  if (again.Bytes() != first) {
     violation = "saving the history read back changes the file";
     return false;
   }

@@ -6,16 +6,14 @@
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/KeyBlob.h"
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/InputFile.h"
 #include "platform/LittleEndian.h"
 
 namespace sorvane::fuzz {
 namespace {
 
 bool RunKeyFile(const uint8_t* data, size_t size, std::string& violation) {
-  const InputFile file(data, size);
   SecureBuffer blob;
-  if (ReadKeyFileBlob(file.Path(), blob) != KeyFileRead::Ok) return true;
+  if (ParseKeyFileBlob(data, size, blob) != KeyFileRead::Ok) return true;
   if (size < 4 || blob.size() != LoadU32(data) || blob.size() > size - 4) {
     violation = "blob length does not match the length word and the file";
     return false;

@@ -1,33 +1,26 @@
 // Recipient list files: a count and fixed-size entries. An accepted table fits the file, and
-// writing it out and reading that back gives the same file again (an empty list is written as
-// no file).
+// writing it out and reading that back gives the same bytes again.
 
 #include "core/keystore/KeyManager.h"
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/InputFile.h"
 
 namespace sorvane::fuzz {
 namespace {
 
 bool RunListFile(const uint8_t* data, size_t size, std::string& violation) {
-  const InputFile file(data, size);
   std::vector<UserData> table;
-  if (CKeyManager::LoadListFile(file.Path(), table) != CKeyManager::kListLoaded) return true;
+  if (CKeyManager::ParseListFile(data, size, table) != CKeyManager::kListLoaded) return true;
   if (table.size() * uint64_t{UserData::kStoredSize} > size) {
     violation = "more entries than the file holds";
     return false;
   }
-  // An empty list is kept as no file at all.
-  if (table.empty()) return true;
-  const ScratchFolder scratch;
+  const std::vector<uint8_t> first = CKeyManager::ListFileBytes(table);
   std::vector<UserData> again;
-  if (!CKeyManager::SaveListFile(scratch / "first", table) ||
-      CKeyManager::LoadListFile(scratch / "first", again) != CKeyManager::kListLoaded ||
-      !CKeyManager::SaveListFile(scratch / "second", again)) {
+  if (CKeyManager::ParseListFile(first.data(), first.size(), again) != CKeyManager::kListLoaded) {
     violation = "a table that was read cannot be written and read back";
     return false;
   }
-  if (FileBytes(scratch / "first") != FileBytes(scratch / "second")) {
+  if (CKeyManager::ListFileBytes(again) != first) {
     violation = "writing the table read back changes the file";
     return false;
   }
@@ -43,12 +36,7 @@ std::vector<std::vector<uint8_t>> ListFileSeeds() {
   bob.name = "Bob";
   bob.mail = "bob@example.org";
   bob.keyFileName = "bob.vpub";
-  const ScratchFolder scratch;
-  std::vector<std::vector<uint8_t>> seeds;
-  if (CKeyManager::SaveListFile(scratch / "two", {hanako, bob}))
-    seeds.push_back(FileBytes(scratch / "two"));
-  seeds.push_back({0, 0, 0, 0});  // a list of no entries
-  return seeds;
+  return {CKeyManager::ListFileBytes({hanako, bob}), {0, 0, 0, 0}};  // a list of no entries
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -252,35 +253,29 @@ KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blo
   if (::fstat(fd, &info) != 0) return cannotOpen(errno);
   if (!S_ISREG(info.st_mode)) return cannotOpen(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
-  // Reads exactly count bytes. A read error is the file's being unreadable (readError set); a
-  // file that ends early is damaged.
-  int readError = 0;
-  auto readExactly = [fd, &readError](uint8_t* out, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(fd, out + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readError = errno;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  };
-  uint8_t lengthField[kLengthFieldSize];
+  // The length word and the longest blob it may announce; bytes after those are never looked
+  // at. A read error is the file's being unreadable; a file that ends early is damaged.
   const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
-  if (fileSize < kLengthFieldSize) return KeyFileRead::Damaged;
-  if (!readExactly(lengthField, sizeof lengthField)) {
-    return readError != 0 ? cannotOpen(readError) : KeyFileRead::Damaged;
+  SecureBuffer image(static_cast<size_t>(
+      std::min<uint64_t>(fileSize, uint64_t{kLengthFieldSize} + kMaxBlobLength)));
+  size_t done = 0;
+  while (done < image.size()) {
+    const ssize_t n = ::read(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return cannotOpen(errno);
+    if (n == 0) return KeyFileRead::Damaged;
+    done += static_cast<size_t>(n);
   }
-  const uint64_t length = LoadU32(lengthField);
-  if (length == 0 || length > kMaxBlobLength || length > fileSize - kLengthFieldSize) {
+  return ParseKeyFileBlob(image.data(), image.size(), blob);
+}
+
+KeyFileRead ParseKeyFileBlob(const uint8_t* data, size_t size, SecureBuffer& blob) {
+  if (size < kLengthFieldSize) return KeyFileRead::Damaged;
+  const uint64_t length = LoadU32(data);
+  if (length == 0 || length > kMaxBlobLength || length > size - kLengthFieldSize) {
     return KeyFileRead::Damaged;
   }
-  SecureBuffer out(static_cast<size_t>(length));
-  if (!readExactly(out.data(), out.size())) {
-    return readError != 0 ? cannotOpen(readError) : KeyFileRead::Damaged;
-  }
-  blob = std::move(out);
+  blob = SecureBuffer(data + kLengthFieldSize, static_cast<size_t>(length));
   return KeyFileRead::Ok;
 }
 

@@ -120,6 +120,8 @@ enum class KeyFileRead {
 // folder or another file that is not a regular one.
 KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blob,
                             int* systemError = nullptr);
+// The same for a key file's bytes in memory: Ok or Damaged.
+KeyFileRead ParseKeyFileBlob(const uint8_t* data, size_t size, SecureBuffer& blob);
 
 // Writes a key file through a temporary file in the same folder that is renamed into place,
 // so that a failure leaves neither a partial file nor a lost old one. Private files get

@@ -52,34 +52,41 @@ CAuthManager::LoadResult CAuthManager::Load(const fs::path& file) {
     case SmallFileRead::Ok:
       break;
   }
-  // The count must describe exactly what the file holds; a short or padded file is damaged.
-  if (bytes.size() < kCountSize) {
+  if (!Parse(bytes.data(), bytes.size())) {
     damagedFile_ = file;
     return kDamaged;
-  }
-  const uint64_t count = LoadU32(bytes.data());
-  if (kCountSize + count * Record::kSize != bytes.size()) {
-    damagedFile_ = file;
-    return kDamaged;
-  }
-  records_.reserve(static_cast<size_t>(count));
-  for (uint64_t i = 0; i < count; ++i) {
-    records_.push_back(Record::Load(bytes.data() + kCountSize + i * Record::kSize));
   }
   return kLoaded;
 }
 
-bool CAuthManager::Save(const fs::path& file) {
+bool CAuthManager::Parse(const uint8_t* data, size_t size) {
+  records_.clear();
+  // The count must describe exactly what the file holds; a short or padded file is damaged.
+  if (size < kCountSize) return false;
+  const uint64_t count = LoadU32(data);
+  if (kCountSize + count * Record::kSize != size) return false;
+  records_.reserve(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    records_.push_back(Record::Load(data + kCountSize + i * Record::kSize));
+  }
+  return true;
+}
+
+std::vector<uint8_t> CAuthManager::Bytes() const {
   std::vector<uint8_t> bytes(kCountSize + records_.size() * Record::kSize);
   StoreU32(bytes.data(), static_cast<uint32_t>(records_.size()));
   for (size_t i = 0; i < records_.size(); ++i) {
     records_[i].Store(bytes.data() + kCountSize + i * Record::kSize);
   }
+  return bytes;
+}
+
+bool CAuthManager::Save(const fs::path& file) {
   if (!damagedFile_.empty() && damagedFile_ == file) {
     if (!KeepDamagedFile(file)) return false;
     damagedFile_.clear();
   }
-  return ReplaceSmallFile(file, bytes);
+  return ReplaceSmallFile(file, Bytes());
 }
 
 bool CAuthManager::Contains(const fs::path& publicKeyFile) const {

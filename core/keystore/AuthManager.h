@@ -53,6 +53,10 @@ class CAuthManager {
   // Writes the whole table through a temporary file renamed into place. False when it
   // cannot be written (the old file is then untouched).
   bool Save(const std::filesystem::path& file);
+  // The same two in memory: a history file's bytes into the table (false, and an empty table,
+  // when its count does not match its size), and the table's file bytes.
+  bool Parse(const uint8_t* data, size_t size);
+  std::vector<uint8_t> Bytes() const;
 
   // Whether a record carries the fingerprint of the blob of publicKeyFile (the bytes after its
   // length word). False when the file cannot be read.

@@ -117,50 +117,42 @@ CKeyManager::ListLoadResult CKeyManager::LoadListFile(const fs::path& file,
   if (fd.get() < 0) return unreadable(errno);
   if (::fstat(fd.get(), &info) != 0) return unreadable(errno);
   const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  // Reads exactly size bytes; false at end of file (damaged), or after setting readError.
-  int readError = 0;
-  auto readExactly = [&](uint8_t* into, size_t wanted) {
-    while (wanted > 0) {
-      const ssize_t n = ::read(fd.get(), into, wanted);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readError = errno;
-      if (n <= 0) return false;
-      into += n;
-      wanted -= static_cast<size_t>(n);
-    }
-    return true;
-  };
-
-  uint8_t countField[keyfile::kListCountSize];
-  if (!readExactly(countField, sizeof countField)) {
-    return readError != 0 ? unreadable(readError) : kListDamaged;
+  // A file larger than the largest list is damaged whatever it holds: nothing of it is read.
+  if (size > keyfile::kListCountSize + kMaxListEntries * UserData::kStoredSize) return kListDamaged;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unreadable(errno);
+    if (n == 0) return kListDamaged;  // shorter than it said a moment ago
+    done += static_cast<size_t>(n);
   }
-  const int32_t count = LoadI32(countField);
+  return ParseListFile(bytes.data(), bytes.size(), table);
+}
+
+CKeyManager::ListLoadResult CKeyManager::ParseListFile(const uint8_t* data, size_t size,
+                                                       std::vector<UserData>& table) {
+  table.clear();
+  if (size < keyfile::kListCountSize) return kListDamaged;
+  const int32_t count = LoadI32(data);
   // The count must describe exactly what the file holds: a negative count, one larger than
   // the file, or bytes beyond the last entry mark a damaged file, and nothing of it is taken.
   if (count < 0 || static_cast<uint64_t>(count) > kMaxListEntries) return kListDamaged;
   if (keyfile::kListCountSize + static_cast<uint64_t>(count) * UserData::kStoredSize != size) {
     return kListDamaged;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * UserData::kStoredSize);
-  if (!bytes.empty() && !readExactly(bytes.data(), bytes.size())) {
-    return readError != 0 ? unreadable(readError) : kListDamaged;
-  }
   std::vector<UserData> loaded;
   loaded.reserve(static_cast<size_t>(count));
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    loaded.push_back(UserData::LoadStored(bytes.data() + i * UserData::kStoredSize));
+    loaded.push_back(
+        UserData::LoadStored(data + keyfile::kListCountSize + i * UserData::kStoredSize));
   }
   table.swap(loaded);
   return kListLoaded;
 }
 
-bool CKeyManager::SaveListFile(const fs::path& file, const std::vector<UserData>& table) {
-  std::error_code ec;
-  if (table.empty()) {
-    fs::remove(file, ec);
-    return !ec;
-  }
+std::vector<uint8_t> CKeyManager::ListFileBytes(const std::vector<UserData>& table) {
   std::vector<uint8_t> bytes(keyfile::kListCountSize + table.size() * UserData::kStoredSize);
   StoreI32(bytes.data(), static_cast<int32_t>(table.size()));
   uint8_t record[UserData::kSize];
@@ -170,7 +162,16 @@ bool CKeyManager::SaveListFile(const fs::path& file, const std::vector<UserData>
               bytes.begin() +
                   static_cast<std::ptrdiff_t>(keyfile::kListCountSize + i * UserData::kStoredSize));
   }
-  return ReplaceSmallFile(file, bytes);
+  return bytes;
+}
+
+bool CKeyManager::SaveListFile(const fs::path& file, const std::vector<UserData>& table) {
+  std::error_code ec;
+  if (table.empty()) {
+    fs::remove(file, ec);
+    return !ec;
+  }
+  return ReplaceSmallFile(file, ListFileBytes(table));
 }
 
 CKeyManager::TableState& CKeyManager::StateOf(const std::vector<UserData>& table) {

@@ -269,6 +269,11 @@ class CKeyManager {
                                      std::vector<UserData>& table, int* error = nullptr);
   // Writes a table (a table without entries deletes the file). True on success.
   static bool SaveListFile(const std::filesystem::path& file, const std::vector<UserData>& table);
+  // The same two in memory: a list file's bytes read into a table (kListLoaded or
+  // kListDamaged), and a table's list file bytes.
+  static ListLoadResult ParseListFile(const uint8_t* data, size_t size,
+                                      std::vector<UserData>& table);
+  static std::vector<uint8_t> ListFileBytes(const std::vector<UserData>& table);
 
   IUserInterface& UserInterface() { return ui_; }
 
