@@ -2,7 +2,7 @@
 // COptionDlg: the options dialog. It edits a copy of the settings it is given: output folder,
 // deletion after encryption and decryption, the watched folder decrypted at start and
 // encrypted at exit, the idle period of re-encryption, the file-manager entries, the mini
-// window and drag and drop. OK checks the folders first; a refused folder is named in a
+// window, drag and drop, and the mail program. OK checks the folders first; a refused folder is named in a
 // message and the dialog stays open. The caller takes Values() after the dialog was accepted,
 // saves them and does what they ask (removes the file-manager entries, restarts the timer).
 
@@ -27,6 +27,7 @@ enum class TextId : uint16_t;
 
 namespace sorvane::gui {
 
+class CMailProgramBox;
 class COkCancelButtons;
 
 class COptionDlg : public QDialog {
@@ -84,6 +85,7 @@ class COptionDlg : public QDialog {
   QCheckBox* topmost_ = nullptr;
   QGroupBox* dragDropGroup_ = nullptr;
   QCheckBox* ddSelfEncrypt_ = nullptr;
+  CMailProgramBox* mailProgram_ = nullptr;
   COkCancelButtons* buttons_ = nullptr;
 };
 
