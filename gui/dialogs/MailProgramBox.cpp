@@ -1,6 +1,7 @@
 #include "gui/dialogs/MailProgramBox.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -71,6 +72,11 @@ void CMailProgramBox::Retranslate() {
   ownCommand_->setText(WithMnemonic(Text(TextId::MailOptCommand), QLatin1Char('U')));
   command_->setAccessibleName(Text(TextId::MailOptCommandName));
   drafts_->setText(WithMnemonic(Text(TextId::MailOptDraft), QLatin1Char('V')));
+}
+
+void CMailProgramBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QGroupBox::changeEvent(event);
 }
 
 void CMailProgramBox::UpdateEnabled() { command_->setEnabled(ownCommand_->isChecked()); }

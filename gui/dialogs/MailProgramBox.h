@@ -24,6 +24,9 @@ class CMailProgramBox : public QGroupBox {
   std::optional<QString> Problem() const;
   void Retranslate();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void UpdateEnabled();
 

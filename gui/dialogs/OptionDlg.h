@@ -2,9 +2,10 @@
 // COptionDlg: the options dialog. It edits a copy of the settings it is given: output folder,
 // deletion after encryption and decryption, the watched folder decrypted at start and
 // encrypted at exit, the idle period of re-encryption, the file-manager entries, the mini
-// window, drag and drop, and the mail program. OK checks the folders first; a refused folder is named in a
+// window and drag and drop. OK checks the folders first; a refused folder is named in a
 // message and the dialog stays open. The caller takes Values() after the dialog was accepted,
 // saves them and does what they ask (removes the file-manager entries, restarts the timer).
+// The mail program choice (CMailProgramBox) is part of it.
 
 #include <QDialog>
 #include <optional>

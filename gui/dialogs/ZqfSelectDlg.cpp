@@ -105,8 +105,8 @@ void CZqfSelectDlg::changeEvent(QEvent* event) {
 
 void CZqfSelectDlg::ChooseFilesToAdd() {
   const QStringList files = QFileDialog::getOpenFileNames(
-      this, Text(TextId::ViewWinAddFiles), QString(),
-      Text(TextId::FilterContainers), nullptr, QFileDialog::DontUseNativeDialog);
+      this, Text(TextId::ViewWinAddFiles), QString(), Text(TextId::FilterContainers), nullptr,
+      QFileDialog::DontUseNativeDialog);
   std::vector<fs::path> paths;
   for (const QString& file : files) paths.push_back(PathOf(file));
   AddContainers(paths);

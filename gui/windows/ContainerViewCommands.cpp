@@ -70,10 +70,9 @@ void CContainerViewCommands::OpenHistories(std::vector<fs::path> containers,
     for (const fs::path& container : containers) {
       if (ui.CancelRequested()) return;
       CHistoryView history(ui);
-      const usecases::CContainerViews::Shown shown =
-          views.Open(container.string(), [&history](const fs::path& file, const OwnKeys& own) {
-            return history.Open(file, own);
-          });
+      const usecases::CContainerViews::Shown shown = views.Open(
+          container.string(),
+          [&history](const fs::path& file, const OwnKeys& own) { return history.Open(file, own); });
       if (shown == usecases::CContainerViews::Shown::NotAFile) {
         ui.Error(TrFormat(TextId::FileNotFound, container.string().c_str()));
       }

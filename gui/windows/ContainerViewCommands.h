@@ -34,8 +34,7 @@ class CContainerViewCommands : public QObject {
   std::vector<std::filesystem::path> Containers(const std::vector<std::filesystem::path>& paths,
                                                 bool choose, bool history);
   void OpenHistories(std::vector<std::filesystem::path> containers, std::function<void()> done);
-  void CollectAddressees(std::vector<std::filesystem::path> containers,
-                         std::function<void()> done);
+  void CollectAddressees(std::vector<std::filesystem::path> containers, std::function<void()> done);
 
   QWidget* window_;
   CJobRunner& jobs_;

@@ -292,8 +292,8 @@ TEST_F(MapiMailTest, WithoutACommandEveryMailIsADraftAndTheUserIsToldSoPlainly) 
   EXPECT_FALSE(std::filesystem::exists(recorded()));
   ASSERT_EQ(Drafts().size(), 1u);
   EXPECT_EQ(ParseMail(AsString(ReadAll(Drafts()[0]))).headers["To"], "to@example.jp");
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{TrFormat(
-                                   TextId::MailDraftSaved, Drafts()[0].string().c_str())});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{
+                                   TrFormat(TextId::MailDraftSaved, Drafts()[0].string().c_str())});
 }
 
 TEST_F(MapiMailTest, NoDraftFolderMeansFailureReportedAndNothingLeft) {

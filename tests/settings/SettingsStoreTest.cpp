@@ -292,7 +292,8 @@ TEST(SettingsStore, WriterKeepsEverythingItDoesNotOwnInPlace) {
 
   const std::string appended =
       "MemberFileName=\r\nDestPath2=\r\nDeleteCheck1=0\r\nDeleteCheck2=0\r\nLimitCheck=0\r\n"
-      "ZQFSnedMailCheck=0\r\nMailCommand=\r\nMailDraftOnly=0\r\nLimitUnit=0\r\nLanguageSel=JP\r\nUseSmallMenu=1\r\n"
+      "ZQFSnedMailCheck=0\r\nMailCommand=\r\nMailDraftOnly=0\r\n"
+      "LimitUnit=0\r\nLanguageSel=JP\r\nUseSmallMenu=1\r\n"
       "SmallMenuTopmost=1\r\nSmallMenuPosition=4\r\nDDSelfEncrypt=0\r\n"
       "SmallMenuPositionX=0\r\nSmallMenuPositionY=0\r\nFirstStart=1\r\nStopDlg=0\r\n"
       "EncAndDec=0\r\nZqfKeep=0\r\nInquireUSB=1\r\nPublicKeyName=\r\nPrivateKeyName=\r\n"
