@@ -441,16 +441,26 @@ TEST_F(ContainerSwitchTest, HistorySwitchShowsTheViewOfTheContainerGivenAndEnds)
   QSignalSpy finished(&app, &gui::CDesktopApp::Finished);
   ModalScript answers;
   QString limit;
-  answers.Then([&limit](QWidget* view) {
-    // No selector: the view itself comes first.
-    ASSERT_NE(dynamic_cast<gui::CZqfHistoryViewDlg*>(view), nullptr);
-    limit = Find<QLineEdit>(view, "limitField")->text();
-    ClickButton(view, "closeButton");
-  });
+  QStringList addressees;
+  // From the keyboard: Alt+A opens the addressee view, Escape closes each window.
+  answers
+      .Then([&limit](QWidget* view) {
+        // No selector: the view itself comes first.
+        ASSERT_NE(dynamic_cast<gui::CZqfHistoryViewDlg*>(view), nullptr);
+        limit = Find<QLineEdit>(view, "limitField")->text();
+        QTest::keyClick(view, Qt::Key_A, Qt::AltModifier);
+      })
+      .Then([&addressees](QWidget* view) {
+        addressees = Rows(Find<QTreeWidget>(view, "addresseeList"));
+        QTest::keyClick(view, Qt::Key_Escape);
+      })
+      .Then([](QWidget* view) { QTest::keyClick(view, Qt::Key_Escape); });
   ASSERT_EQ(app.Start({"-H", container.string()}), -1);
   EXPECT_EQ(WaitForEnd(finished), 0);
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(limit, Text(TextId::ViewLimitNone));
+  EXPECT_EQ(addressees, (QStringList{QStringLiteral("Bob Marley | bob@example.org"),
+                                     QStringLiteral("Alice Liddell | alice@example.org")}));
 }
 
 TEST_F(ContainerSwitchTest, TransferSwitchMailsTheContainerGivenToAllItsAddressees) {
@@ -459,9 +469,15 @@ TEST_F(ContainerSwitchTest, TransferSwitchMailsTheContainerGivenToAllItsAddresse
   gui::CDesktopApp app;
   QSignalSpy finished(&app, &gui::CDesktopApp::Finished);
   ModalScript answers;
+  // From the keyboard: Alt+D goes to the addresses, Space ticks one, Alt+S sends.
   answers.Then([](QWidget* transfer) {
-    ClickButton(transfer, "chooseAll");
-    ClickButton(transfer, "sendButton");
+    QTest::keyClick(transfer, Qt::Key_D, Qt::AltModifier);
+    auto* list = Find<QTreeWidget>(transfer, "transferAddressees");
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(transfer, Qt::Key_S, Qt::AltModifier);
   });
   ASSERT_EQ(app.Start({"-T", container.string()}), -1);
   EXPECT_EQ(WaitForEnd(finished), 0);
