@@ -282,6 +282,49 @@ TEST_F(ContainerViewsTest, HistoryFromTheMenuShowsRowsEachLimitFormAndTheAddress
   EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ContainerViewsTest, AfterTheFirstDecryptionTheLimitIsTheMomentItEndsInBothLanguages) {
+  const fs::path container =
+      ForBobAndAlice("opened.txt", {"--limit", "1d", "--from-first-decryption"});
+  fs::create_directories(work / "out");
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(RunCliTool(
+      bob.path(), {"decrypt", container.string(), "--direct", "--out", (work / "out").string()}));
+  const std::time_t after = std::time(nullptr);
+  clock_.Set(after + 60);
+
+  CHalvernDlg window(bob.path());
+  ShowActive(window);
+  std::vector<QString> limits;
+  QStringList rows;
+  ModalScript answers;
+  answers.Then([&](QWidget* view) {
+    for (Language language : {Language::Japanese, Language::English}) {
+      gui::test::SwitchLanguage(*view, language);
+      limits.push_back(Find<QLineEdit>(view, "limitField")->text());
+    }
+    gui::test::SwitchLanguage(*view, Language::Japanese);
+    rows = Rows(Find<QTreeWidget>(view, "historyList"));
+    ClickButton(view, "closeButton");
+  });
+  bool ended = false;
+  window.ShowHistoryOf({container}, [&ended] { ended = true; });
+  EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000));
+  ASSERT_TRUE(answers.Done());
+
+  // Bob's own slot counts from his decryption: the limit ends a day after it.
+  ASSERT_EQ(limits.size(), 2u);
+  for (size_t i = 0; i < limits.size(); ++i) {
+    gui::ApplyUiLanguage(i == 0 ? Language::Japanese : Language::English);
+    QStringList expected;
+    for (std::time_t t = before; t <= after; ++t) expected << ExpiryShown(t + 24 * 3600);
+    EXPECT_TRUE(expected.contains(limits[i])) << limits[i].toStdString();
+  }
+  gui::ApplyUiLanguage(Language::Japanese);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" | 新規作成 | Bob Marley | bob@example.org")));
+  EXPECT_TRUE(rows[1].endsWith(QStringLiteral(" | 復号 | Bob Marley | bob@example.org")));
+}
+
 TEST_F(ContainerViewsTest, TheSelectorRefusesAnEmptyChoiceAndCancelOpensNothing) {
   const fs::path container = ForBobAndAlice("report.txt");
   CHalvernDlg window(alice.path());
