@@ -10,7 +10,8 @@ namespace sorvane {
 
 struct MailSettings {
   // The program that opens a compose window, with any leading arguments; the message's
-  // options (xdg-email syntax) follow. Tests put a recorder script here.
+  // options (xdg-email syntax) follow. Tests put a recorder script here. Empty: no mail
+  // program is run, every mail is saved as a draft.
   std::vector<std::string> command{"xdg-email"};
   // Where a message goes as an .eml draft when no mail program takes it; empty means the
   // "drafts" folder of the application folder.

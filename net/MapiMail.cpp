@@ -109,8 +109,9 @@ int CMapiMail::Send(const std::string& subject, const std::string& body, bool /*
     if (std::filesystem::is_regular_file(file, ec)) message.attachments.push_back(file);
   }
 
-  if (!settings_.command.empty() && !settings_.command[0].empty() &&
-      RunAndWait(CommandLine(message)) == 0) {
+  // Without a command the user chose drafts over a mail program.
+  const bool draftsChosen = settings_.command.empty() || settings_.command[0].empty();
+  if (!draftsChosen && RunAndWait(CommandLine(message)) == 0) {
     lastOutcome_ = Outcome::HandedToMailProgram;
     return 1;
   }
@@ -118,7 +119,8 @@ int CMapiMail::Send(const std::string& subject, const std::string& body, bool /*
   lastDraft_ = WriteMailDraft(settings_.EffectiveDraftFolder(), message);
   if (!lastDraft_.empty()) {
     lastOutcome_ = Outcome::SavedAsDraft;
-    ui_.Inform(TrFormat(TextId::MailSavedAsDraft, lastDraft_.string().c_str()));
+    ui_.Inform(TrFormat(draftsChosen ? TextId::MailDraftSaved : TextId::MailSavedAsDraft,
+                        lastDraft_.string().c_str()));
     return 1;
   }
   lastOutcome_ = Outcome::Failed;

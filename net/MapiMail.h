@@ -37,8 +37,9 @@ class CMapiMail {
   // 1 appended; 0 (list unchanged) for a path that does not exist or names a folder.
   int AddAttachment(const std::filesystem::path& path);
 
-  // Hands the message to the mail program with its compose window. The mail programs reached
-  // through xdg-email always show that window, so showWindow cannot suppress it. Returns 1
+  // Hands the message to the mail program with its compose window; with no mail command in
+  // the settings (the user chose drafts) the message goes straight to a draft. The mail programs
+  // reached through xdg-email always show that window, so showWindow cannot suppress it. Returns 1
   // when the mail program took the message or it was saved as a draft (the user is told
   // where); 0 when neither worked (the user is told that too). Attachments that disappeared
   // since they were added are left out.

@@ -21,6 +21,9 @@ struct Settings {
   std::string memberFileName;    // "MemberFileName": file name of the member list
   int64_t limitCheck = 0;        // "LimitCheck": carried through the options only
   int64_t zqfSnedMailCheck = 0;  // "ZQFSnedMailCheck": carried through the options only
+  std::string mailCommand;       // "MailCommand": the mail program's command line, words split
+                                 // at spaces; empty = the built-in xdg-email
+  int64_t mailDraftOnly = 0;     // "MailDraftOnly": 1 = save mails as .eml drafts, run nothing
   int64_t encAndDec = 0;  // "EncAndDec": decrypt the watched folder at start, encrypt at exit
   int64_t stopDlg = 0;    // "StopDlg": hide the read-only-files notice
   int64_t limitUnit = 0;  // "LimitUnit": a number kept as text; carried through only

@@ -37,7 +37,9 @@ bool IsUsableMailAddress(const std::string& address) {
 
 CMailDelivery::Sent CMailDelivery::Send(const MailMessage& message) {
   CMapiMail mail(ui_);
-  if (mail.SendMessage(message) == 0) return Sent::Failed;
+  const int sent = mail.SendMessage(message);
+  lastDraft_ = mail.LastDraftPath();
+  if (sent == 0) return Sent::Failed;
   return mail.LastOutcome() == CMapiMail::Outcome::HandedToMailProgram ? Sent::HandedToMailProgram
                                                                        : Sent::Composed;
 }

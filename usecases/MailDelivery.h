@@ -42,10 +42,15 @@ class CMailDelivery {
   Sent Transfer(const std::vector<std::filesystem::path>& containers,
                 const std::vector<std::string>& addresses);
 
+  // The .eml draft the last mail was saved as (the user was told where); empty when the mail
+  // went to the mail program or nowhere.
+  const std::filesystem::path& LastDraft() const { return lastDraft_; }
+
  private:
   Sent Send(const MailMessage& message);
 
   IUserInterface& ui_;
+  std::filesystem::path lastDraft_;
 };
 
 }  // namespace sorvane::usecases

@@ -112,6 +112,7 @@ HistoryOpen OpenContainerHistory(IUserInterface& ui, const std::filesystem::path
 HistoryOpen CHistoryView::Open(const std::filesystem::path& container, const OwnKeys& own) {
   rows_.clear();
   limitText_.clear();
+  limit_ = Limit();
   OpenedContainer opened;
   CArchiveHistoryMan history;
   const HistoryOpen result =
@@ -123,7 +124,8 @@ HistoryOpen CHistoryView::Open(const std::filesystem::path& container, const Own
   const SlotRecord& slot = opened.plainSlot;
   const SYSTEMTIME created = slot.CreationTime();
   const SYSTEMTIME base = opened.firstDecryption ? created : slot.LimitBaseTime();
-  limitText_ = LimitFieldText(slot.LimitSeconds(), created, base);
+  limit_ = Limit{slot.LimitSeconds(), created, base};
+  limitText_ = LimitFieldText(limit_.seconds, limit_.created, limit_.base);
   return result;
 }
 

@@ -77,13 +77,23 @@ class CHistoryView {
   // Opens container for viewing and fills the rows and the limit field.
   HistoryOpen Open(const std::filesystem::path& container, const OwnKeys& own);
 
+  // What the limit field is made from (LimitFieldText), for a front end that shows the field
+  // again in another language.
+  struct Limit {
+    uint32_t seconds = 0;
+    SYSTEMTIME created{};
+    SYSTEMTIME base{};
+  };
+
   const std::vector<HistoryRow>& Rows() const { return rows_; }
   const std::string& LimitText() const { return limitText_; }
+  const Limit& LimitValues() const { return limit_; }
 
  private:
   IUserInterface& ui_;
   std::vector<HistoryRow> rows_;
   std::string limitText_;
+  Limit limit_;
 };
 
 }  // namespace sorvane

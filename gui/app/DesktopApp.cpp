@@ -247,10 +247,10 @@ void CDesktopApp::RunSwitch(const CStartupArguments& arguments) {
       main_->WipePaths(paths, end);
       break;
     case CStartupArguments::Command::Transfer:
-      main_->Run(Command::Transfer, end);
+      main_->TransferPaths(paths, end);
       break;
     case CStartupArguments::Command::History:
-      main_->Run(Command::Log, end);
+      main_->ShowHistoryOf(paths, end);
       break;
     case CStartupArguments::Command::KeyRepair:
       main_->Run(Command::KeyBackup, end);

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "gui/common/UiText.h"
+#include "gui/dialogs/MailProgramBox.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OkCancelButtons.h"
 #include "gui/dialogs/ProblemBox.h"
@@ -163,6 +164,9 @@ void COptionDlg::Build() {
   dragDropLayout->addWidget(ddSelfEncrypt_);
   layout->addWidget(dragDropGroup_);
 
+  mailProgram_ = new CMailProgramBox(this);
+  layout->addWidget(mailProgram_);
+
   buttons_ = new COkCancelButtons(this);
   layout->addWidget(buttons_);
 
@@ -206,6 +210,7 @@ void COptionDlg::Load(const Settings& settings) {
   positions_->button(position)->setChecked(true);
   topmost_->setChecked(settings.smallMenuTopmost != 0);
   ddSelfEncrypt_->setChecked(settings.ddSelfEncrypt != 0);
+  mailProgram_->Load(settings);
 }
 
 void COptionDlg::Retranslate() {
@@ -241,6 +246,7 @@ void COptionDlg::Retranslate() {
   topmost_->setText(Mnemonic(TextId::LabelSmallMenuTopmost, 'N'));
   dragDropGroup_->setTitle(Text(TextId::LabelDragAndDrop));
   ddSelfEncrypt_->setText(Mnemonic(TextId::LabelDropSelfEncrypt, 'Y'));
+  mailProgram_->Retranslate();
   buttons_->Retranslate();
 }
 
@@ -287,6 +293,7 @@ Settings COptionDlg::Edited() const {
   }
   edited.smallMenuTopmost = flag(topmost_);
   edited.ddSelfEncrypt = flag(ddSelfEncrypt_);
+  mailProgram_->Apply(edited);
   return edited;
 }
 
@@ -302,7 +309,7 @@ std::optional<QString> COptionDlg::Problem(const Settings& edited) const {
       return Formatted(TextId::WatchedFolderMissing, edited.destPath2);
     }
   }
-  return std::nullopt;
+  return mailProgram_->Problem();
 }
 
 void COptionDlg::accept() {

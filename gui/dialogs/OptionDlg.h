@@ -5,6 +5,7 @@
 // window and drag and drop. OK checks the folders first; a refused folder is named in a
 // message and the dialog stays open. The caller takes Values() after the dialog was accepted,
 // saves them and does what they ask (removes the file-manager entries, restarts the timer).
+// The mail program choice (CMailProgramBox) is part of it.
 
 #include <QDialog>
 #include <optional>
@@ -27,6 +28,7 @@ enum class TextId : uint16_t;
 
 namespace sorvane::gui {
 
+class CMailProgramBox;
 class COkCancelButtons;
 
 class COptionDlg : public QDialog {
@@ -84,6 +86,7 @@ class COptionDlg : public QDialog {
   QCheckBox* topmost_ = nullptr;
   QGroupBox* dragDropGroup_ = nullptr;
   QCheckBox* ddSelfEncrypt_ = nullptr;
+  CMailProgramBox* mailProgram_ = nullptr;
   COkCancelButtons* buttons_ = nullptr;
 };
 

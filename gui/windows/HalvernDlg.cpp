@@ -28,6 +28,7 @@
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
+#include "gui/windows/ContainerViewCommands.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -35,6 +36,7 @@
 #include "usecases/EncryptFiles.h"
 #include "usecases/InputFiles.h"
 #include "usecases/KeyStoreSession.h"
+#include "usecases/MailProgramChoice.h"
 #include "usecases/Recipients.h"
 #include "usecases/WipeFiles.h"
 #include "usecases/WorkFolderRun.h"
@@ -95,7 +97,10 @@ TextId CommandText(Command command) {
 }  // namespace
 
 CHalvernDlg::CHalvernDlg(fs::path appFolder, QWidget* parent)
-    : QMainWindow(parent), appFolder_(std::move(appFolder)), jobs_(new CJobRunner(this)) {
+    : QMainWindow(parent),
+      appFolder_(std::move(appFolder)),
+      jobs_(new CJobRunner(this)),
+      views_(new CContainerViewCommands(this, *jobs_, appFolder_)) {
   setObjectName(QStringLiteral("mainWindow"));
   setAcceptDrops(true);
   BuildMenus();
@@ -303,6 +308,12 @@ void CHalvernDlg::Reload() {
     jobs_->Ui().Error(TrFormat(TextId::KeySetSettingsReadFailed, settingsFile.string().c_str()));
   }
   ApplyLanguage(store_.Values());
+  // The desktop's mail program is in force from the start; only a choice of the user's
+  // replaces it (a command given by the environment of a test or a session stays otherwise).
+  if (store_.Values().mailDraftOnly == 1 ||
+      !usecases::CommandWords(store_.Values().mailCommand).empty()) {
+    usecases::ApplyMailProgramChoice(store_.Values());
+  }
   deleteAfterEncrypt_->setChecked(store_.Values().deleteCheck1 == 1);
   ReloadRecipients();
   Retranslate();
@@ -459,6 +470,22 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
         NotAvailableYet(command);
       }
       break;
+    case Command::Log:
+    case Command::Transfer: {
+      if (!hasKeyPair_) {
+        jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+        break;
+      }
+      // The selector offers the selected entries of the file list, or all of them.
+      std::vector<fs::path> paths = SelectedRequests();
+      if (paths.empty()) paths = Requests();
+      if (command == Command::Log) {
+        views_->ShowHistory(paths, true, std::move(done));
+      } else {
+        views_->Transfer(paths, true, std::move(done));
+      }
+      return;
+    }
     case Command::HelpIndex:
       Q_EMIT HelpRequested();
       break;
@@ -552,6 +579,10 @@ void CHalvernDlg::ShowOptions() {
   if (dialog.exec() != QDialog::Accepted) return;
   store_.Values() = dialog.Values();
   SaveSettings();
+  if (before.mailCommand != store_.Values().mailCommand ||
+      before.mailDraftOnly != store_.Values().mailDraftOnly) {
+    usecases::ApplyMailProgramChoice(store_.Values());
+  }
   deleteAfterEncrypt_->setChecked(store_.Values().deleteCheck1 == 1);
   if (before.noUseContextMenu != store_.Values().noUseContextMenu) {
     Q_EMIT ContextMenuChoiceChanged(store_.Values().noUseContextMenu != 1);
@@ -648,6 +679,24 @@ void CHalvernDlg::DecryptPaths(const std::vector<fs::path>& paths, bool directMo
         if (done) done();
       });
   if (!started && done) done();
+}
+
+void CHalvernDlg::ShowHistoryOf(const std::vector<fs::path>& paths, std::function<void()> done) {
+  if (!hasKeyPair_) {
+    jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+    if (done) done();
+    return;
+  }
+  views_->ShowHistory(paths, false, std::move(done));
+}
+
+void CHalvernDlg::TransferPaths(const std::vector<fs::path>& paths, std::function<void()> done) {
+  if (!hasKeyPair_) {
+    jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+    if (done) done();
+    return;
+  }
+  views_->Transfer(paths, false, std::move(done));
 }
 
 void CHalvernDlg::WipePaths(const std::vector<fs::path>& paths, std::function<void()> done) {

@@ -25,6 +25,7 @@ class QTreeWidget;
 
 namespace sorvane::gui {
 
+class CContainerViewCommands;
 class CJobRunner;
 
 // The commands of the window, by their identifiers.
@@ -77,6 +78,11 @@ class CHalvernDlg : public QMainWindow {
                     std::function<void()> done = {});
   // A key file opened directly: the questions of its kind, each leading to its flow.
   void OpenPublicKeyDirectly(const std::filesystem::path& path, std::function<void()> done = {});
+  // The history view and the transfer of the given containers (handed over by the shell).
+  void ShowHistoryOf(const std::vector<std::filesystem::path>& paths,
+                     std::function<void()> done = {});
+  void TransferPaths(const std::vector<std::filesystem::path>& paths,
+                     std::function<void()> done = {});
   // Wipes the given files and folders after the four-button confirmation.
   void WipePaths(const std::vector<std::filesystem::path>& paths, std::function<void()> done = {});
 
@@ -137,6 +143,7 @@ class CHalvernDlg : public QMainWindow {
   std::filesystem::path appFolder_;
   SettingsStore store_;
   CJobRunner* jobs_;
+  CContainerViewCommands* views_;
   std::string ownerName_;
   bool hasKeyPair_ = false;
   bool closing_ = false;

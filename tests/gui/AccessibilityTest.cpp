@@ -8,9 +8,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "core/container/TransferChoice.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/ZqfAddresseeViewDlg.h"
+#include "gui/dialogs/ZqfHistoryViewDlg.h"
+#include "gui/dialogs/ZqfSelectDlg.h"
+#include "gui/dialogs/ZqfTransferDlg.h"
+#include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
 #include "tests/gui/DesktopFixture.h"
@@ -62,7 +68,20 @@ TEST_F(DesktopTest, EveryControlOfEveryWindowHasANameInBothLanguages) {
     options.show();
     gui::CEncryptOptDlg encrypt({{"Bob Marley", "bob@example.org", true}}, {work / "a.txt"}, false);
     encrypt.show();
-    for (QWidget* window : std::initializer_list<QWidget*>{&main, &mini, &options, &encrypt}) {
+    // The container views, with what a container of Alice's for Bob holds.
+    const std::vector<AddresseeRow> addressees = {{"Bob Marley", "bob@example.org"}};
+    gui::CZqfSelectDlg selector(TextId::ViewWinSelectHistoryTitle, {}, nullptr);
+    selector.show();
+    gui::CZqfHistoryViewDlg history({{work / "a.txt.zqf", {}, {}, addressees}});
+    history.show();
+    gui::CZqfAddresseeViewDlg addresseeView(work / "a.txt.zqf", addressees);
+    addresseeView.show();
+    gui::CQuietUserInterface quiet;
+    CTransferChoice choice(quiet);
+    gui::CZqfTransferDlg transfer({work / "a.txt.zqf"}, choice);
+    transfer.show();
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             &main, &mini, &options, &encrypt, &selector, &history, &addresseeView, &transfer}) {
       EXPECT_EQ(Unnamed(*window), QStringList()) << window->objectName().toStdString();
     }
   }

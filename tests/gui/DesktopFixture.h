@@ -18,7 +18,10 @@
 #include "tests/support/TempDir.h"
 
 // Qt strings in test failures.
+#ifndef SORVANE_QSTRING_PRINT_TO
+#define SORVANE_QSTRING_PRINT_TO
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+#endif
 inline void PrintTo(const QStringList& texts, std::ostream* out) {
   *out << "{" << texts.join(QStringLiteral(" | ")).toStdString() << "}";
 }

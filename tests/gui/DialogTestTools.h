@@ -12,7 +12,10 @@ class QAbstractButton;
 class QWidget;
 
 // Failures show Qt strings as text.
+#ifndef SORVANE_QSTRING_PRINT_TO
+#define SORVANE_QSTRING_PRINT_TO
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+#endif
 
 namespace sorvane::gui::test {
 

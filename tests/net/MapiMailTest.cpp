@@ -283,6 +283,19 @@ TEST_F(MapiMailTest, MissingMailProgramAlsoGivesADraft) {
   EXPECT_EQ(parsed.headers.count("To"), 0u);
 }
 
+TEST_F(MapiMailTest, WithoutACommandEveryMailIsADraftAndTheUserIsToldSoPlainly) {
+  settings.command.clear();
+  CMapiMail mail(ui, settings);
+  EXPECT_EQ(mail.AddRecipient("to@example.jp", CMapiMail::kTo), 1);
+  EXPECT_EQ(mail.Send("s", "b", true), 1);
+  EXPECT_EQ(mail.LastOutcome(), CMapiMail::Outcome::SavedAsDraft);
+  EXPECT_FALSE(std::filesystem::exists(recorded()));
+  ASSERT_EQ(Drafts().size(), 1u);
+  EXPECT_EQ(ParseMail(AsString(ReadAll(Drafts()[0]))).headers["To"], "to@example.jp");
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{
+                                   TrFormat(TextId::MailDraftSaved, Drafts()[0].string().c_str())});
+}
+
 TEST_F(MapiMailTest, NoDraftFolderMeansFailureReportedAndNothingLeft) {
   UseFailingCommand();
   WriteAll(dir / "drafts", ToBytes("a file where the folder should be"));

@@ -1,6 +1,6 @@
-// Shows the main window, the mini window, the options and the encryption dialog with sample
-// data (a key set made in a scratch folder, a few recipients and files) and saves a picture of
-// each in both languages: sorvane-screenshots OUTPUT_FOLDER.
+// Shows the main window, the mini window, the options, the encryption dialog and the history
+// and addressee views with sample data (a key set made in a scratch folder, a few recipients and
+// files) and saves a picture of each in both languages: sorvane-screenshots OUTPUT_FOLDER.
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include "core/keystore/KeySetCreator.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/ZqfAddresseeViewDlg.h"
+#include "gui/dialogs/ZqfHistoryViewDlg.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
@@ -99,6 +101,34 @@ int main(int argc, char** argv) {
     gui::CEncryptOptDlg encrypt(candidates, files, false);
     encrypt.Tick({2});
     ok = Save(encrypt, out / ("encryption-dialog." + suffix + ".png")) && ok;
+    // A container of Alice's for Bob, made on 2026-03-02 with a one-week limit and opened
+    // since by both.
+    const std::vector<AddresseeRow> addressees = {{"Bob Marley", "bob@example.org"},
+                                                  {"山田 花子", "hanako@example.jp"}};
+    gui::ContainerHistory container{documents / "見積書.xlsx.zqf", {}, {}, addressees};
+    const struct {
+      uint16_t day, hour, minute;
+      int32_t addressee, code;
+    } entries[] = {{2, 9, 15, 0, 0}, {3, 10, 2, 0, 3}, {4, 17, 40, 1, 2}};
+    for (const auto& e : entries) {
+      HistoryRow row;
+      row.time.wYear = 2026;
+      row.time.wMonth = 3;
+      row.time.wDay = e.day;
+      row.time.wHour = e.hour;
+      row.time.wMinute = e.minute;
+      row.addressee = e.addressee;
+      row.code = e.code;
+      row.name = addressees[static_cast<size_t>(e.addressee)].name;
+      row.mail = addressees[static_cast<size_t>(e.addressee)].mail;
+      container.rows.push_back(row);
+    }
+    container.limit.seconds = 7 * 24 * 3600;
+    container.limit.created = container.rows.front().time;
+    gui::CZqfHistoryViewDlg history({container});
+    ok = Save(history, out / ("history-view." + suffix + ".png")) && ok;
+    gui::CZqfAddresseeViewDlg addresseeView(container.path, addressees);
+    ok = Save(addresseeView, out / ("addressee-view." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);

@@ -60,6 +60,8 @@ void ExpectSameSettings(const Settings& a, const Settings& b) {
   EXPECT_EQ(a.memberFileName, b.memberFileName);
   EXPECT_EQ(a.limitCheck, b.limitCheck);
   EXPECT_EQ(a.zqfSnedMailCheck, b.zqfSnedMailCheck);
+  EXPECT_EQ(a.mailCommand, b.mailCommand);
+  EXPECT_EQ(a.mailDraftOnly, b.mailDraftOnly);
   EXPECT_EQ(a.encAndDec, b.encAndDec);
   EXPECT_EQ(a.stopDlg, b.stopDlg);
   EXPECT_EQ(a.limitUnit, b.limitUnit);
@@ -123,6 +125,8 @@ TEST(SettingsStore, EveryValueRoundTripsIncludingWideNumbersAndLongTexts) {
   s.memberFileName = "member.dat";
   s.limitCheck = 9223372036854775807;
   s.zqfSnedMailCheck = 2;
+  s.mailCommand = "/opt/メール/bin/compose --new";
+  s.mailDraftOnly = 1;
   s.encAndDec = 1;
   s.stopDlg = 1;
   s.limitUnit = 4000000000;
@@ -288,7 +292,8 @@ TEST(SettingsStore, WriterKeepsEverythingItDoesNotOwnInPlace) {
 
   const std::string appended =
       "MemberFileName=\r\nDestPath2=\r\nDeleteCheck1=0\r\nDeleteCheck2=0\r\nLimitCheck=0\r\n"
-      "ZQFSnedMailCheck=0\r\nLimitUnit=0\r\nLanguageSel=JP\r\nUseSmallMenu=1\r\n"
+      "ZQFSnedMailCheck=0\r\nMailCommand=\r\nMailDraftOnly=0\r\n"
+      "LimitUnit=0\r\nLanguageSel=JP\r\nUseSmallMenu=1\r\n"
       "SmallMenuTopmost=1\r\nSmallMenuPosition=4\r\nDDSelfEncrypt=0\r\n"
       "SmallMenuPositionX=0\r\nSmallMenuPositionY=0\r\nFirstStart=1\r\nStopDlg=0\r\n"
       "EncAndDec=0\r\nZqfKeep=0\r\nInquireUSB=1\r\nPublicKeyName=\r\nPrivateKeyName=\r\n"

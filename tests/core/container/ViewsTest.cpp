@@ -216,6 +216,9 @@ TEST_F(ViewsTest, NeverOpenedOneDayFromFirstDecryptionShowsTheLengthAndViewingWr
   CHistoryView view(ui_);
   ASSERT_EQ(view.Open(container, KeysOf(Bob())), HistoryOpen::Loaded);
   EXPECT_EQ(view.LimitText(), "初回復号時から1日と00時間00分00秒後");
+  // The field's inputs as the file holds them: the base still equals the creation time.
+  EXPECT_EQ(view.LimitValues().seconds, 86400u);
+  EXPECT_TRUE(view.LimitValues().base == view.LimitValues().created);
   ASSERT_EQ(view.Rows().size(), 1u);
   EXPECT_EQ(view.Rows()[0].timeText, "2026/1/15 12:00");
   EXPECT_EQ(view.Rows()[0].operationText, "新規作成");
