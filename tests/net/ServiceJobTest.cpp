@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "net/ServiceJob.h"
 #include "tests/net/FlowsSupport.h"
@@ -87,6 +88,24 @@ TEST_F(ServiceJobTest, WatchdogClosesAHangingRequestAtTheFirstPollPastTenSeconds
   EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
   EXPECT_EQ(job.Poll(), Outcome::Watchdog);
   EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The user's cancel closes the job at once and stops its request: the worker ends long before
+// the service would answer, and makes no further request.
+TEST_F(ServiceJobTest, CancelStopsTheRequestInProgress) {
+  AddAccount();
+  CServiceJob job(ui, Settings("hold=30000"));
+  job.SetMode(CServiceJob::kModeKeyStatus);
+  job.SetMailAndPassword(kMail, kPassword);
+  job.SetKeyPath(dir / "unused.vpub");
+  ASSERT_TRUE(job.Start());
+  while (service.Requests().empty()) std::this_thread::yield();
+  job.Cancel();
+  EXPECT_EQ(job.Poll(), Outcome::UserCancelled);
+  EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(5)));
+  EXPECT_EQ(job.LastHttpFailure().kind, HttpFailure::Kind::Aborted);
+  EXPECT_EQ(service.Requests().size(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ServiceJobTest, FailedConnectionCheckClosesAtTheNextPoll) {
