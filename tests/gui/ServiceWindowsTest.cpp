@@ -20,12 +20,14 @@
 #include <QWizard>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/app/DesktopApp.h"
 #include "gui/app/StartupArguments.h"
 #include "gui/common/SecretText.h"
 #include "gui/common/UiLanguage.h"
@@ -405,27 +407,54 @@ TEST_F(ServiceWindowsTest, TheWatchdogClosesAHangingRequestAfterTenSecondsOfTheC
 TEST_F(ServiceWindowsTest, CancelInTheProgressWindowStopsTheRequest) {
   AddAlice();
   UseService(service.BaseUrl() + "_/hold=30000/");
-  bool pressed = false;
-  QTimer watcher;
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    if (pressed || service.Requests().empty()) return;
-    auto* window = qobject_cast<gui::CProgressDiag*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
-    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("serviceCancel"));
-    EXPECT_EQ(cancel->text(), T(TextId::ServiceCancelButton));
-    pressed = true;
-    QTest::mouseClick(cancel, Qt::LeftButton);
-  });
-  watcher.start(20);
-  ModalScript answers;
-  answers.Then(Login(QString::fromLatin1(kPassword))).Press("ButtonOk");
-  const auto started = std::chrono::steady_clock::now();
-  RunStatusCheck();
-  EXPECT_TRUE(pressed);
-  EXPECT_EQ(answers.Texts(), QStringList{T(TextId::ServiceInterrupted)});
-  EXPECT_TRUE(WaitUntil([] { return CServiceJob::RunningWorkers() == 0; }, 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-  EXPECT_EQ(service.Requests().size(), 1u);  // the connection check only; nothing after it
+  struct Case {
+    const char* name;
+    Language language;  // switched to while the window is open
+    std::function<void(gui::CProgressDiag&)> stop;
+  };
+  const std::vector<Case> cases = {
+      {"キャンセル clicked", Language::Japanese,
+       [](gui::CProgressDiag& window) {
+         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("serviceCancel")),
+                           Qt::LeftButton);
+       }},
+      {"Esc pressed, in English", Language::English,
+       [](gui::CProgressDiag& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t requestsBefore = service.Requests().size();
+    bool stopped = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (stopped || service.Requests().size() == requestsBefore) return;
+      auto* window = qobject_cast<gui::CProgressDiag*>(QApplication::activeModalWidget());
+      if (window == nullptr) return;
+      gui::ApplyUiLanguage(c.language);
+      EXPECT_EQ(window->windowTitle(), T(TextId::ServiceTitleKeyStatus));
+      EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("serviceCancel"))->text(),
+                T(TextId::ServiceCancelButton));
+      const QString status = window->findChild<QLabel*>(QStringLiteral("serviceStatus"))->text();
+      EXPECT_TRUE(status == T(TextId::ServiceStarting) ||
+                  status == T(TextId::ServiceConnectingFerrolink))
+          << status.toStdString();
+      stopped = true;
+      c.stop(*window);
+    });
+    watcher.start(20);
+    ModalScript answers;
+    answers.Then(Login(QString::fromLatin1(kPassword))).Press("ButtonOk");
+    const auto started = std::chrono::steady_clock::now();
+    RunStatusCheck();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(answers.Texts(), QStringList{T(TextId::ServiceInterrupted)});
+    // The held request was cut off: the worker ends long before the service would answer,
+    // having sent nothing after the connection check.
+    EXPECT_TRUE(WaitUntil([] { return CServiceJob::RunningWorkers() == 0; }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(service.Requests().size(), requestsBefore + 1);
+    gui::ApplyUiLanguage(Language::Japanese);
+  }
 }
 
 // The server key wizard: welcome, login (the account check), storage folder; then the key
@@ -775,6 +804,22 @@ TEST(ServiceSecretText, TakingAPasswordEmptiesTheFieldAndKeepsTheBytes) {
   copy.detach();
   gui::WipeQString(copy);
   EXPECT_TRUE(copy.isEmpty());
+}
+
+// A service address the program may not use ends the start with a message; the one in force
+// stays.
+TEST_F(ServiceWindowsTest, TheDesktopProgramRefusesAPlainHttpServiceElsewhere) {
+  setenv("SORVANE_HOME", alice.path().c_str(), 1);
+  const std::string before = CurrentServiceSettings().baseUrl;
+  gui::CDesktopApp app;
+  ModalScript answers;
+  answers.Press("ButtonOk");
+  EXPECT_EQ(app.Start({"--service-url", "http://svc.example/"}), 1);
+  unsetenv("SORVANE_HOME");
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(answers.Texts(),
+            QStringList{FromUtf8(TrFormat(TextId::ServiceBadServiceUrl, "http://svc.example/"))});
+  EXPECT_EQ(CurrentServiceSettings().baseUrl, before);
 }
 
 TEST(ServiceUrlOption, ALeadingServiceUrlIsTakenOutBeforeTheRestIsRead) {
