@@ -1,11 +1,30 @@
 #include "gui/jobs/ServiceUserInterface.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "gui/common/UiText.h"
 #include "gui/dialogs/ProgressDiag.h"
+#include "texts/Catalogue.h"
 
 namespace sorvane::gui {
 
 void CServiceUserInterface::ShowMessage(const std::string& text, MessageKind kind) {
-  ui_.ShowMessage(text, kind);
+  // The core's messages carry no title of their own. The progress window's network message is
+  // the one the service windows title themselves: "ネットワークに接続できません - SORVANE".
+  if (text != Tr(TextId::ServiceNetworkUnavailableDetail)) {
+    ui_.ShowMessage(text, kind);
+    return;
+  }
+  QMessageBox box(progress_.parentWidget());
+  box.setObjectName(QStringLiteral("sorvaneMessage"));
+  box.setWindowTitle(Text(TextId::ServiceNetworkUnavailableTitle));
+  box.setIcon(QMessageBox::Critical);
+  box.setText(FromUtf8(text));
+  box.setWindowModality(Qt::ApplicationModal);
+  QPushButton* ok = box.addButton(Text(TextId::ButtonOk), QMessageBox::AcceptRole);
+  ok->setObjectName(QString::fromLatin1(Catalogue::Name(TextId::ButtonOk)));
+  box.exec();
 }
 
 bool CServiceUserInterface::ShowMessageWithCheck(const std::string& text,

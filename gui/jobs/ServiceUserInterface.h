@@ -1,7 +1,8 @@
 #pragma once
 // CServiceUserInterface: the user interface of a service flow run from a window. Questions and
-// messages go to the desktop program's user interface; the service jobs' progress goes to the
-// flow's progress window, and the user's cancel there is what stops a job.
+// messages go to the desktop program's user interface (the network message of the progress
+// window under its own title); the service jobs' progress goes to the flow's progress window,
+// and the user's cancel there is what stops a job.
 
 #include "core/common/UserInterface.h"
 

@@ -6,9 +6,11 @@
 #include "core/common/SecureBuffer.h"
 #include "gui/dialogs/FerrolinkLoginDiag.h"
 #include "gui/dialogs/ProgressDiag.h"
+#include "gui/dialogs/VpubRegWithSorvaneNetDlg.h"
 #include "gui/jobs/QtUserInterface.h"
 #include "gui/jobs/ServiceUserInterface.h"
 #include "gui/wizards/WizardKeygenOnSrv.h"
+#include "net/ServicePage.h"
 #include "net/ServiceSettings.h"
 #include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
@@ -38,6 +40,25 @@ void RunKeyStatusAndRegistration(QWidget* parent, CQtUserInterface& ui, const fs
   CServiceUserInterface flowUi(ui, progress);
   usecases::COnlineService service(flowUi, CurrentServiceSettings(), &progress);
   service.RegisterKey(login, owner.mail, std::string(), keys.publicKey, true);
+}
+
+void RunPublicKeyRegistrationWindow(QWidget* parent, CQtUserInterface& ui,
+                                    const fs::path& appFolder) {
+  const usecases::SelectedKeyFiles keys = usecases::KeyFilesFromSettings(appFolder);
+  if (keys.publicKey.empty()) {
+    ui.Error(Tr(TextId::ServiceNoOwnKeySet));
+    return;
+  }
+  const usecases::QrKeyOwner owner =
+      usecases::ReadQrKeyOwner(ui, keys.publicKey, std::nullopt, std::nullopt);
+  if (owner.status != usecases::QrKeyOwner::Status::Ready &&
+      owner.status != usecases::QrKeyOwner::Status::NoMail) {
+    ui.Error(TrFormat(TextId::ServiceOwnPublicKeyUnreadable, keys.publicKey.string().c_str()));
+    return;
+  }
+  CVpubRegWithSorvaneNetDlg window(ui, CurrentServiceSettings(), owner.name, owner.mail,
+                                   owner.modulusText, KeyFileCreationTime(keys.publicKey), parent);
+  window.exec();
 }
 
 ServerKeyGeneration RunServerKeyGeneration(QWidget* parent, CQtUserInterface& ui,

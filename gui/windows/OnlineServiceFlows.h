@@ -21,6 +21,11 @@ class CQtUserInterface;
 void RunKeyStatusAndRegistration(QWidget* parent, CQtUserInterface& ui,
                                  const std::filesystem::path& appFolder);
 
+// The public-key registration window for the own public key, filled in with the key pair's
+// owner name and mail address; its OK opens the service's registration page in the browser.
+void RunPublicKeyRegistrationWindow(QWidget* parent, CQtUserInterface& ui,
+                                    const std::filesystem::path& appFolder);
+
 enum class ServerKeyGeneration {
   KeyPairReady,  // the key pair is in place and selected (settings, key list folder)
   Cancelled,     // the wizard was cancelled; nothing was made

@@ -388,8 +388,16 @@ TEST_F(ServiceWindowsTest, TheWatchdogClosesAHangingRequestAfterTenSecondsOfTheC
   });
   watcher.start(20);
   ModalScript answers;
-  answers.Then(Login(QString::fromLatin1(kPassword))).Press("ButtonOk").Press("ButtonOk");
+  QString messageTitle;
+  answers.Then(Login(QString::fromLatin1(kPassword)))
+      .Then([&](QWidget* modal) {
+        messageTitle = modal->windowTitle();
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ButtonOk")),
+                          Qt::LeftButton);
+      })
+      .Press("ButtonOk");
   RunStatusCheck();
+  EXPECT_EQ(messageTitle, T(TextId::ServiceNetworkUnavailableTitle));
   EXPECT_TRUE(advanced);
   EXPECT_TRUE(stillOpenAtTen);
   EXPECT_TRUE(answers.Done());
@@ -776,6 +784,26 @@ TEST_F(ServiceWindowsTest, TheRegistrationWindowRefusesEmptyFieldsThenOpensThePa
       0u)
       << opened[0];
   EXPECT_NE(opened[0].find("&gt=1234&op=1&pt=0"), std::string::npos) << opened[0];
+}
+
+// The registration window for the own key comes filled in from the key pair's personal data.
+TEST_F(ServiceWindowsTest, TheOwnKeysRegistrationWindowIsFilledInFromThePersonalData) {
+  ModalScript answers;
+  answers.Then([](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), T(TextId::ServiceRegWindowTitle));
+    EXPECT_EQ(modal->findChild<QLineEdit*>(QStringLiteral("ownerName"))->text(),
+              QStringLiteral("Alice Liddell"));
+    EXPECT_EQ(modal->findChild<QLineEdit*>(QStringLiteral("ownerMail"))->text(),
+              QString::fromLatin1(kAliceMail));
+    QTest::keyClick(modal->findChild<QLineEdit*>(QStringLiteral("ownerMail")), Qt::Key_Return);
+  });
+  gui::RunPublicKeyRegistrationWindow(nullptr, ui, alice.path());
+  EXPECT_TRUE(answers.Done());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(
+                service.BaseUrl() + "d/?pk=" + AliceModulus() + "&ma=alice@example.org&nm=", 0),
+            0u)
+      << opened[0];
 }
 
 TEST_F(ServiceWindowsTest, TheAccountQuestionAnswersOneOrZeroAndShowsTheInfoPage) {
