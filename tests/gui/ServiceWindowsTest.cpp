@@ -82,6 +82,24 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   return files;
 }
 
+// The titles of the progress windows shown while it lives, in order, each once in a row.
+class ProgressTitles {
+ public:
+  ProgressTitles() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<gui::CProgressDiag*>(widget) == nullptr || !widget->isVisible()) continue;
+        if (seen.isEmpty() || seen.last() != widget->windowTitle()) seen << widget->windowTitle();
+      }
+    });
+    timer_.start(20);
+  }
+  QStringList seen;
+
+ private:
+  QTimer timer_;
+};
+
 // A loopback responder that writes raw HTTP replies: what the stand-in service cannot send
 // (a redirect, a reply cut off, tens of megabytes).
 class CannedService {
@@ -517,6 +535,7 @@ TEST_F(ServerKeyWizardTest, TheServiceKeyPairBecomesTheSelectedKeySet) {
   fs::create_directories(folder);
 
   std::vector<QString> titles;
+  ProgressTitles progress;
   ModalScript answers;
   answers
       .Then(Walk(QString::fromStdString(account.mail), QString::fromLatin1(kPassword), folder,
@@ -531,6 +550,8 @@ TEST_F(ServerKeyWizardTest, TheServiceKeyPairBecomesTheSelectedKeySet) {
   EXPECT_EQ(titles, (std::vector<QString>{T(TextId::ServiceWizardWelcomeTitle),
                                           T(TextId::ServiceWizardLoginTitle),
                                           T(TextId::ServiceWizardStoreTitle)}));
+  EXPECT_EQ(progress.seen, (QStringList{T(TextId::ServiceTitleAccountCheck),
+                                        T(TextId::ServiceTitlePreparingKey)}));
   const fs::path privateKey = folder / "alice_liddellPrivate.vpri";
   const fs::path publicKey = folder / "alice_liddell.vpub";
   EXPECT_EQ(ReadAll(privateKey), account.serverKeyFile);
@@ -608,6 +629,7 @@ TEST_F(ServerKeyWizardTest, AFailedRegistrationOfTheKeyMadeHereEndsTheProgram) {
   const fs::path folder = work / "keys";
   fs::create_directories(folder);
   std::vector<QString> titles;
+  ProgressTitles progress;
   ModalScript answers;
   answers
       .Then(Walk(QString::fromLatin1(kAliceMail), QString::fromLatin1(kPassword), folder,
@@ -619,6 +641,11 @@ TEST_F(ServerKeyWizardTest, AFailedRegistrationOfTheKeyMadeHereEndsTheProgram) {
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(answers.Texts(), (QStringList{T(TextId::ServiceWizardPublicKeyRegisteredAsk),
                                           T(TextId::ServiceWizardSystemErrorExit)}));
+  EXPECT_EQ(progress.seen,
+            (QStringList{T(TextId::ServiceTitleAccountCheck), T(TextId::ServiceTitlePreparingKey),
+                         T(TextId::ServiceTitleRegisterKey)}));
+  // The key pair made here stays in the folder (it is the user's, whatever the service says).
+  EXPECT_TRUE(fs::exists(folder / "alicePrivate.vpri"));
 }
 
 // The key pair's second request misbehaving: a clear message, no key file half written, and
