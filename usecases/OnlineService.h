@@ -47,6 +47,9 @@ class COnlineService {
   COnlineService(IUserInterface& ui, const ServiceSettings& settings,
                  IServicePollTimer* timer = nullptr)
       : ui_(ui), settings_(settings), timer_(timer != nullptr ? *timer : steadyTimer_) {}
+  // timer_ may refer to this object's own steadyTimer_.
+  COnlineService(const COnlineService&) = delete;
+  COnlineService& operator=(const COnlineService&) = delete;
 
   ConnectionCheck CheckConnection();
 

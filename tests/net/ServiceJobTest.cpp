@@ -211,6 +211,46 @@ TEST_F(ServiceJobTest, UserCancelClosesWithoutTheNetworkMessage) {
   EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
 }
 
+// The timer hears once that the job closed, however it closed (a progress window goes away
+// there), and not before the job's last poll.
+TEST_F(ServiceJobTest, TheTimerHearsWhenTheJobHasClosed) {
+  class ClosingTimer : public IServicePollTimer {
+   public:
+    explicit ClosingTimer(FakePollTimer& inner) : inner_(inner) {}
+    void WaitForNextPoll(const CServiceJob& job) override {
+      EXPECT_EQ(closed, 0);
+      inner_.WaitForNextPoll(job);
+    }
+    void JobClosed(const CServiceJob&) override { ++closed; }
+    int closed = 0;
+
+   private:
+    FakePollTimer& inner_;
+  };
+  AddAccount();
+  struct Case {
+    const char* name;
+    int mode;
+    bool cancel;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"completed", CServiceJob::kModeConnectCheck, false, Outcome::Completed},
+      {"cancelled", CServiceJob::kModeConnectCheck, true, Outcome::UserCancelled},
+      {"not started", 99, false, Outcome::EndedEarly},
+  };
+  for (const Case& c : cases) {
+    ClosingTimer closing(timer);
+    CServiceJob job(ui, Settings());
+    job.SetMode(c.mode);
+    ui.cancel = c.cancel;
+    EXPECT_EQ(job.Run(closing), c.outcome) << c.name;
+    EXPECT_EQ(closing.closed, 1) << c.name;
+    job.WaitForWorker(std::chrono::seconds(20));
+  }
+  ui.cancel = false;
+}
+
 TEST_F(ServiceJobTest, FetchModeWritesTheRegisteredKeyOrReportsFailure) {
   const KeyPairFiles keys = MakeKeyPairFiles(dir.path(), "owner");
   AddAccount(ModulusText(keys.publicKey));
