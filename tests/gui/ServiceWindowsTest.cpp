@@ -711,6 +711,53 @@ TEST_F(ServiceWindowsTest, AGarbageConnectionReplyIsReportedAndNothingIsSent) {
   EXPECT_TRUE(RegisteredKey().empty());
 }
 
+// A key status reply that breaks off, runs to 50 MB or redirects to plain http is a network
+// failure: the user is told what happened, and nothing is registered.
+TEST_F(ServiceWindowsTest, ABrokenKeyStatusReplyIsReportedAndNothingIsRegistered) {
+  const std::string host = "127.0.0.1";
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& base)> reply;
+    QString message;  // what the message starts with
+  };
+  const std::vector<Case> cases = {
+      {"50 MB", [](const std::string&) { return CannedService::Ok(std::string(50u << 20, 'x')); },
+       FromUtf8(TrFormat(TextId::ServiceReplyTooLong, host.c_str()))},
+      {"redirect to plain http",
+       [](const std::string& base) {
+         return "HTTP/1.1 302 Found\r\nLocation: " + base +
+                "x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+       },
+       FromUtf8(TrFormat(TextId::ServiceHttpStatus, host.c_str(), 302L))},
+      {"closed mid-reply",
+       [](const std::string&) {
+         return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nkey");
+       },
+       // libcurl's reason follows in the brackets
+       FromUtf8(TrFormat(TextId::ServiceConnectFailedCause, host.c_str(), "")).chopped(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string base;
+    std::atomic<bool> registrationAsked{false};
+    CannedService canned([&](const std::string& target) {
+      if (target.find("connectcheck") != std::string::npos) return CannedService::Ok("connect");
+      if (target.find("getkeystatus") != std::string::npos) return c.reply(base);
+      registrationAsked = true;
+      return CannedService::Ok("success");
+    });
+    base = canned.BaseUrl();
+    UseService(base);
+    ModalScript answers;
+    answers.Then(Login(QString::fromLatin1(kPassword))).Press("ButtonOk");
+    RunStatusCheck();
+    EXPECT_TRUE(answers.Done());
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].startsWith(c.message)) << answers.Texts()[0].toStdString();
+    EXPECT_FALSE(registrationAsked.load());
+  }
+}
+
 // The windows' texts in both languages, switched while they are open.
 TEST_F(ServiceWindowsTest, EveryWindowReTextsAtOnceOnALanguageSwitch) {
   usecases::COnlineService online(ui, CurrentServiceSettings());
