@@ -59,7 +59,6 @@ class CHttpClient {
   // Stops the request in progress on another thread (within about a second: libcurl's progress
   // callback) and makes every later request of this client fail at once (kind Aborted).
   void Abort() { aborted_.store(true); }
-  bool Aborted() const { return aborted_.load(); }
 
   // https anywhere; http only to 127.0.0.0/8, ::1 or "localhost".
   static bool IsPermittedUrl(const std::string& url);
