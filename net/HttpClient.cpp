@@ -98,6 +98,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
 }
 
+// libcurl's progress callback: a non-zero answer stops the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 HttpFailure Failed(HttpFailure::Kind kind, std::string detail = std::string(), long status = 0) {
   HttpFailure failure;
   failure.kind = kind;
@@ -109,7 +114,8 @@ HttpFailure Failed(HttpFailure::Kind kind, std::string detail = std::string(), l
 // Runs one GET into the sink; kind None on success. TooLong: a 200 reply whose body did not
 // fit.
 HttpFailure Perform(const std::string& url, const std::string& userAgent,
-                    const HttpOptions& options, Sink& sink) {
+                    const HttpOptions& options, const std::atomic<bool>& aborted, Sink& sink) {
+  if (aborted.load()) return Failed(HttpFailure::Kind::Aborted);
   if (!CHttpClient::IsPermittedUrl(url)) return Failed(HttpFailure::Kind::Refused);
   std::string scheme, host;
   if (!ParseUrl(url, &scheme, &host)) return Failed(HttpFailure::Kind::Refused);
@@ -134,11 +140,15 @@ HttpFailure Perform(const std::string& url, const std::string& userAgent,
   ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, options.totalTimeoutSeconds) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &aborted) == CURLE_OK;
   // A loopback service is reached directly even when the environment names a proxy.
   if (IsLoopbackHost(host)) ok = ok && curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
   if (!ok) return Failed(HttpFailure::Kind::Transport, curl_easy_strerror(CURLE_FAILED_INIT));
 
   const CURLcode result = curl_easy_perform(h);
+  if (result == CURLE_ABORTED_BY_CALLBACK) return Failed(HttpFailure::Kind::Aborted);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   // A status arrived: the service was reached, whatever happened to the body afterwards.
@@ -182,7 +192,7 @@ std::string CHttpClient::GetText(const std::string& url) const {
     Sink sink;
     sink.text = &body;
     sink.maxText = options_.maxTextBytes;
-    lastFailure_ = Perform(url, userAgent_, options_, sink);
+    lastFailure_ = Perform(url, userAgent_, options_, aborted_, sink);
     if (lastFailure_.kind != HttpFailure::Kind::None) return kHttpError;
     return body;
   } catch (const std::exception& e) {
@@ -203,7 +213,7 @@ int CHttpClient::GetBytes(const std::string& url, uint8_t* buffer, size_t capaci
     Sink sink;
     sink.buffer = buffer;
     sink.capacity = capacity;
-    lastFailure_ = Perform(url, userAgent_, options_, sink);
+    lastFailure_ = Perform(url, userAgent_, options_, aborted_, sink);
     if (lastFailure_.kind != HttpFailure::Kind::None) {
       if (tooLong != nullptr) *tooLong = lastFailure_.kind == HttpFailure::Kind::TooLong;
       return 0;

@@ -7,6 +7,7 @@
 // plain http is accepted only for the loopback address (a local test or demonstration
 // service), never for a remote host, because the service queries carry passwords.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ class CHttpClient {
 
   CHttpClient() = default;
   virtual ~CHttpClient() = default;
+  CHttpClient(const CHttpClient&) = delete;
+  CHttpClient& operator=(const CHttpClient&) = delete;
 
   void SetUserAgent(const std::string& userAgent) { userAgent_ = userAgent; }
   const std::string& UserAgent() const { return userAgent_; }
@@ -53,6 +56,10 @@ class CHttpClient {
   // serves one thread at a time (a job's worker); others read this after that thread ended.
   const HttpFailure& LastFailure() const { return lastFailure_; }
 
+  // Stops the request in progress on another thread (within about a second: libcurl's progress
+  // callback) and makes every later request of this client fail at once (kind Aborted).
+  void Abort() { aborted_.store(true); }
+
   // https anywhere; http only to 127.0.0.0/8, ::1 or "localhost".
   static bool IsPermittedUrl(const std::string& url);
   // The host part of a URL (brackets removed for IPv6), or empty when it cannot be parsed.
@@ -62,6 +69,7 @@ class CHttpClient {
   std::string userAgent_;
   HttpOptions options_;
   mutable HttpFailure lastFailure_;
+  std::atomic<bool> aborted_{false};
 };
 
 }  // namespace sorvane

@@ -14,6 +14,8 @@ std::string HttpFailureText(const HttpFailure& failure, const std::string& host)
       return TrFormat(TextId::ServiceHttpStatus, host.c_str(), failure.status);
     case HttpFailure::Kind::TooLong:
       return TrFormat(TextId::ServiceReplyTooLong, host.c_str());
+    case HttpFailure::Kind::Aborted:
+      return TrFormat(TextId::ServiceRequestStopped, host.c_str());
     case HttpFailure::Kind::None:
       break;
   }

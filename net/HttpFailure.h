@@ -15,6 +15,7 @@ struct HttpFailure {
     Transport,  // no connection, or the transfer broke off; detail is libcurl's error text
     Status,     // the service answered with status, which is not 200
     TooLong,    // the reply was longer than the limit
+    Aborted,    // the request was stopped by the user (see CHttpClient::Abort)
   };
   Kind kind = Kind::None;
   long status = 0;

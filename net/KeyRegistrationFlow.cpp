@@ -12,10 +12,12 @@
 namespace sorvane {
 namespace {
 
-// Wipes a password held in a std::string when it goes out of scope.
+// The password as the service job takes it, wiped when it goes out of scope. Copied straight
+// from the prompt's buffer, so no unwiped temporary is left behind.
 class PasswordHolder {
  public:
-  explicit PasswordHolder(std::string password) : password_(std::move(password)) {}
+  explicit PasswordHolder(const SecureBuffer& password)
+      : password_(reinterpret_cast<const char*>(password.data()), password.size()) {}
   ~PasswordHolder() { SecureWipe(password_.data(), password_.size()); }
   PasswordHolder(const PasswordHolder&) = delete;
   PasswordHolder& operator=(const PasswordHolder&) = delete;
@@ -72,14 +74,14 @@ KeyRegistrationOutcome CKeyRegistrationFlow::CheckAndRegister(
   CServiceJob job(ui_, settings_);
   bool refused = false;
   for (;;) {
-    std::optional<std::string> typed =
+    std::optional<SecureBuffer> typed =
         prompt_.AskPassword(settings_.DisplayHostName(), Tr(TextId::ServiceLoginPrompt));
     if (!typed) {
       return refused ? KeyRegistrationOutcome::WrongPassword
                      : KeyRegistrationOutcome::PromptCancelled;
     }
-    PasswordHolder password(*typed);
-    SecureWipe(typed->data(), typed->size());
+    const PasswordHolder password(*typed);
+    typed.reset();
 
     job.SetMode(CServiceJob::kModeKeyStatus);
     job.SetMailAndPassword(mailAddress, password.Get());

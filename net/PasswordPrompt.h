@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "core/common/SecureBuffer.h"
+
 namespace sorvane {
 
 class IPasswordPrompt {
  public:
   virtual ~IPasswordPrompt() = default;
-  // The typed password, or nullopt when the prompt was cancelled.
-  virtual std::optional<std::string> AskPassword(const std::string& caption,
-                                                 const std::string& prompt) = 0;
+  // The typed password (UTF-8, wiped when released), or nullopt when the prompt was cancelled.
+  virtual std::optional<SecureBuffer> AskPassword(const std::string& caption,
+                                                  const std::string& prompt) = 0;
 };
 
 }  // namespace sorvane

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "core/common/SecureBuffer.h"
 #include "net/KeyHexText.h"
@@ -14,6 +16,25 @@ namespace sorvane {
 namespace {
 
 constexpr const char* kProductAgent = "SORVANE Razid";
+
+// A request URL that carries the password: built in one buffer (no partial copies left behind
+// by concatenation) and wiped when the request is done.
+class CredentialUrl {
+ public:
+  CredentialUrl(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    url_.reserve(size);
+    for (std::string_view part : parts) url_.append(part);
+  }
+  ~CredentialUrl() { SecureWipe(url_.data(), url_.size()); }
+  CredentialUrl(const CredentialUrl&) = delete;
+  CredentialUrl& operator=(const CredentialUrl&) = delete;
+  const std::string& Get() const { return url_; }
+
+ private:
+  std::string url_;
+};
 
 // Public-key file written from a fetched modulus: length, blob header, modulus.
 constexpr uint32_t kPublicBlobLength = 148;
@@ -125,7 +146,9 @@ void CServiceClient::SetMailAndPassword(const std::string& mailAddress,
                                         const std::string& password) {
   WipeCredentials();
   mail_ = UrlEncode(mailAddress);
-  password_ = UrlEncode(password);
+  std::string encoded = UrlEncode(password);
+  password_.assign(encoded);
+  SecureWipe(encoded.data(), encoded.size());
 }
 
 int CServiceClient::ElapsedSeconds() const {
@@ -165,8 +188,8 @@ bool CServiceClient::ConnectCheck() {
 }
 
 int CServiceClient::Login() {
-  const std::string reply =
-      TimedGetText(baseUrl_ + "api/?c=login&ma=" + mail_ + "&pw=" + password_);
+  const CredentialUrl url{baseUrl_, "api/?c=login&ma=", mail_, "&pw=", password_};
+  const std::string reply = TimedGetText(url.Get());
   step_.fetch_add(1);
   if (reply == kReplySuccess) {
     loggedIn_.store(1);
@@ -181,8 +204,10 @@ std::string CServiceClient::RegisterPublicKey() {
   // A missing or malformed key file is not sent: nothing to register.
   if (key.ReadPublicKey(keyPath_) == 0) return kReplyFail;
   step_.fetch_add(1);
-  const std::string reply = TimedGetText(baseUrl_ + "?action_api_key_regkey=true&ma=" + mail_ +
-                                         "&pw=" + password_ + "&pubkey=" + key.ModulusText());
+  const CredentialUrl url{
+      baseUrl_,         "?action_api_key_regkey=true&ma=", mail_, "&pw=", password_, "&pubkey=",
+      key.ModulusText()};
+  const std::string reply = TimedGetText(url.Get());
   step_.fetch_add(1);
   if (reply == kReplySuccess) {
     result_.store(kRegisterOk);
@@ -198,8 +223,9 @@ int CServiceClient::KeyStatus() {
   CKeyHexText key;
   key.ReadPublicKey(keyPath_);  // an unreadable key goes as an empty text; the service says no
   step_.fetch_add(1);
-  const std::string reply = TimedGetText(baseUrl_ + "api/?c=getkeystatus&ma=" + mail_ +
-                                         "&pw=" + password_ + "&pk=" + key.ModulusText());
+  const CredentialUrl url{baseUrl_, "api/?c=getkeystatus&ma=", mail_, "&pw=", password_,
+                          "&pk=",   key.ModulusText()};
+  const std::string reply = TimedGetText(url.Get());
   step_.fetch_add(1);
   struct Word {
     const char* reply;
@@ -236,8 +262,8 @@ int CServiceClient::FetchPublicKey(const std::string& address,
 
 int CServiceClient::FetchServerKeyPair() {
   step_.fetch_add(1);
-  const std::string query = baseUrl_ + "api/?c=getsrvgenkey&ma=" + mail_ + "&pw=" + password_;
-  const std::string reply = TimedGetText(query);
+  const CredentialUrl query{baseUrl_, "api/?c=getsrvgenkey&ma=", mail_, "&pw=", password_};
+  const std::string reply = TimedGetText(query.Get());
   step_.fetch_add(1);
   int code = kServerKeyOk;
   if (reply == kReplyFail) {
@@ -254,8 +280,8 @@ int CServiceClient::FetchServerKeyPair() {
     SecureBuffer body(kServerKeyFileSize);
     size_t received = 0;
     bool tooLong = false;
-    if (TimedGetBytes(query + "&srvkeyhash=" + reply, body.data(), body.size(), &received,
-                      &tooLong) == 0) {
+    const CredentialUrl keyQuery{query.Get(), "&srvkeyhash=", reply};
+    if (TimedGetBytes(keyQuery.Get(), body.data(), body.size(), &received, &tooLong) == 0) {
       code = tooLong ? kServerKeyUnusable : kServerKeyNetwork;
     } else if (!IsServerPrivateKeyFile(body.data(), received)) {
       code = kServerKeyUnusable;

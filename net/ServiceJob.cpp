@@ -284,6 +284,9 @@ void CServiceJob::ShowPendingMessages() {
 }
 
 CServiceJob::Outcome CServiceJob::Close(Outcome outcome) {
+  // A request the user stopped must really stop: the worker's late results are not read, and
+  // it should not go on talking to the service either.
+  if (outcome == Outcome::UserCancelled && shared_) shared_->client.Abort();
   open_ = false;
   closedWith_ = outcome;
   return outcome;
@@ -338,6 +341,12 @@ void CServiceJob::Cancel() {
 }
 
 CServiceJob::Outcome CServiceJob::Run(IServicePollTimer& timer) {
+  const Outcome outcome = RunToClose(timer);
+  timer.JobClosed(*this);
+  return outcome;
+}
+
+CServiceJob::Outcome CServiceJob::RunToClose(IServicePollTimer& timer) {
   if (!Start()) return Close(Outcome::EndedEarly);
   for (;;) {
     timer.WaitForNextPoll(*this);

@@ -81,10 +81,12 @@ class CServiceJob {
   // One timer tick (see the class comment). Once the job is closed, further polls return the
   // outcome it closed with.
   Outcome Poll();
-  // Start, then poll after every wait of the timer until the job closes. The user's cancel
-  // (IUserInterface::CancelRequested) closes it as UserCancelled.
+  // Start, then poll after every wait of the timer until the job closes; the timer hears when
+  // it has closed. The user's cancel (IUserInterface::CancelRequested) closes it as
+  // UserCancelled.
   Outcome Run(IServicePollTimer& timer);
-  // Closes the job as cancelled by the user (the cancel button).
+  // Closes the job as cancelled by the user (the cancel button). The worker's request is
+  // stopped and it makes no further request, so it ends within about a second.
   void Cancel();
 
   // Readers for the caller after the job closed, and for poll timers while it runs.
@@ -120,6 +122,7 @@ class CServiceJob {
   struct Shared;
   void ShowPendingMessages();
   Outcome Close(Outcome outcome);
+  Outcome RunToClose(IServicePollTimer& timer);
   void ReleaseWorker();
   static void Work(const std::shared_ptr<Shared>& shared);
 

@@ -12,6 +12,9 @@ class IServicePollTimer {
   virtual ~IServicePollTimer() = default;
   // Returns when the job's next poll is due.
   virtual void WaitForNextPoll(const CServiceJob& job) = 0;
+  // The job run by CServiceJob::Run has closed (completed, watchdog, cancel or ended early):
+  // a progress window goes away here, before the flow goes on.
+  virtual void JobClosed(const CServiceJob& job) { (void)job; }
 };
 
 // Real time: returns after one poll period, or earlier when the job's worker has ended (there

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Saves pictures of the main window, the mini window, the options, the encryption dialog and
-# the history and addressee views in Japanese and English into docs/screenshots/, drawn by a real X server (Xvfb) with the Noto CJK
-# fonts, as a user would see them.
+# Saves pictures of the desktop program's windows (main and mini windows, options, encryption,
+# container views, online service, key store, backup and barcode windows) in Japanese and
+# English into docs/screenshots/, drawn by a real X server (Xvfb) with the Noto CJK fonts, as a
+# user would see them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

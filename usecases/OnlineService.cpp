@@ -37,9 +37,8 @@ class CKeyStorePairMaker : public ILocalKeyPairMaker {
 ConnectionCheck COnlineService::CheckConnection() {
   CServiceJob job(ui_, settings_);
   job.SetMode(CServiceJob::kModeConnectCheck);
-  CSteadyPollTimer timer;
   ConnectionCheck check;
-  if (job.Run(timer) != CServiceJob::Outcome::Completed) return check;
+  if (job.Run(timer_) != CServiceJob::Outcome::Completed) return check;
   check.hostName = job.HostName();
   check.status = job.ResultCode() == CServiceClient::kConnectFailed
                      ? ConnectionCheck::Status::Unreachable
@@ -53,8 +52,7 @@ ConnectionCheck COnlineService::CheckConnection() {
 KeyRegistration COnlineService::RegisterKey(IPasswordPrompt& prompt, const std::string& mail,
                                             const std::string& password, const fs::path& publicKey,
                                             bool checkFirst) {
-  CSteadyPollTimer timer;
-  CKeyRegistrationFlow flow(ui_, prompt, timer, settings_);
+  CKeyRegistrationFlow flow(ui_, prompt, timer_, settings_);
   KeyRegistration registration;
   registration.outcome = checkFirst ? flow.CheckAndRegister(mail, publicKey)
                                     : flow.Register(mail, password, publicKey);
@@ -67,17 +65,32 @@ KeyFetch COnlineService::FetchKey(const std::string& address, const fs::path& ou
   job.SetMode(CServiceJob::kModeFetchPublicKey);
   job.SetFetchAddress(address);
   job.SetOutputKeyPath(outFile);
-  CSteadyPollTimer timer;
-  if (job.Run(timer) != CServiceJob::Outcome::Completed) return KeyFetch::Failed;
+  if (job.Run(timer_) != CServiceJob::Outcome::Completed) return KeyFetch::Failed;
   return job.ResultCode() == CServiceJob::kFetchWritten ? KeyFetch::Written : KeyFetch::NotWritten;
 }
 
 ServerKeySetup COnlineService::SetUpServerKey(const std::string& mail, const std::string& password,
                                               const fs::path& folder) {
-  CSteadyPollTimer timer;
   CKeyStorePairMaker maker(ui_);
-  CServerKeySetupFlow flow(ui_, timer, settings_, maker);
+  CServerKeySetupFlow flow(ui_, timer_, settings_, maker);
   return flow.Run(mail, password, folder);
+}
+
+bool COnlineService::LogInForServerKey(const std::string& mail, const std::string& password) {
+  CKeyStorePairMaker maker(ui_);
+  return CServerKeySetupFlow(ui_, timer_, settings_, maker).Login(mail, password);
+}
+
+bool COnlineService::ServerKeyFolderUsable(const fs::path& folder, const std::string& mail) {
+  CKeyStorePairMaker maker(ui_);
+  return CServerKeySetupFlow(ui_, timer_, settings_, maker).CheckStorageFolder(folder, mail);
+}
+
+ServerKeySetup COnlineService::SetUpCheckedServerKey(const std::string& mail,
+                                                     const std::string& password,
+                                                     const fs::path& folder) {
+  CKeyStorePairMaker maker(ui_);
+  return CServerKeySetupFlow(ui_, timer_, settings_, maker).SetUp(folder, mail, password);
 }
 
 bool COnlineService::SelectServerKeyPair(const fs::path& appFolder, const ServerKeySetup& result) {
@@ -95,6 +108,12 @@ bool COnlineService::SelectServerKeyPair(const fs::path& appFolder, const Server
 std::string COnlineService::PageUrl(int page, const fs::path& publicKey, const std::string& mail,
                                     const std::string& name) const {
   return BuildServicePageUrlFromSettings(settings_.baseUrl, page, publicKey, mail, name);
+}
+
+bool COnlineService::OpenRegistrationPage(const std::string& ownerName, const std::string& mail,
+                                          const std::string& modulusText, long keyCreationTime) {
+  return CKeyRegistrationFlow::OpenRegistrationPage(ui_, settings_, ownerName, mail, modulusText,
+                                                    keyCreationTime);
 }
 
 bool COnlineService::OpenPage(const std::string& url) { return OpenServicePage(url); }

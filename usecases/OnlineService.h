@@ -8,6 +8,7 @@
 
 #include "net/KeyRegistrationFlow.h"
 #include "net/ServerKeySetupFlow.h"
+#include "net/ServicePollTimer.h"
 #include "net/ServiceSettings.h"
 
 namespace sorvane {
@@ -41,8 +42,14 @@ enum class KeyFetch {
 
 class COnlineService {
  public:
-  COnlineService(IUserInterface& ui, const ServiceSettings& settings)
-      : ui_(ui), settings_(settings) {}
+  // timer: the 500 ms timer of every service job of this object (a progress window); null
+  // waits in real time without a window (the command-line tool).
+  COnlineService(IUserInterface& ui, const ServiceSettings& settings,
+                 IServicePollTimer* timer = nullptr)
+      : ui_(ui), settings_(settings), timer_(timer != nullptr ? *timer : steadyTimer_) {}
+  // timer_ may refer to this object's own steadyTimer_.
+  COnlineService(const COnlineService&) = delete;
+  COnlineService& operator=(const COnlineService&) = delete;
 
   ConnectionCheck CheckConnection();
 
@@ -58,6 +65,13 @@ class COnlineService {
   // The server key set-up into folder: the service's key pair, or one made here and registered.
   ServerKeySetup SetUpServerKey(const std::string& mail, const std::string& password,
                                 const std::filesystem::path& folder);
+  // The same set-up in the steps of the server key wizard: the login page's Next (input rule,
+  // then the account check), the storage page's Finish (the folder check), and the set-up
+  // after the wizard. The first two are false after a message: the page stays.
+  bool LogInForServerKey(const std::string& mail, const std::string& password);
+  bool ServerKeyFolderUsable(const std::filesystem::path& folder, const std::string& mail);
+  ServerKeySetup SetUpCheckedServerKey(const std::string& mail, const std::string& password,
+                                       const std::filesystem::path& folder);
 
   // Makes the key pair of a finished server key set-up the selected one in appFolder, as after
   // the key-set wizard: the settings name its files, and its key list folder is set up with the
@@ -67,12 +81,19 @@ class COnlineService {
   // The URL of a service page (kServicePageRegister, kServicePageMine) for publicKey.
   std::string PageUrl(int page, const std::filesystem::path& publicKey, const std::string& mail,
                       const std::string& name) const;
+  // The public-key registration window's OK: the owner's name and mail address must not be
+  // empty (false after a message: the window stays), then the registration page is opened with
+  // the key text, the address as typed, the name and the key file's creation time.
+  bool OpenRegistrationPage(const std::string& ownerName, const std::string& mail,
+                            const std::string& modulusText, long keyCreationTime);
   // Opens url in the user's web browser; false when none could be started.
   static bool OpenPage(const std::string& url);
 
  private:
   IUserInterface& ui_;
   ServiceSettings settings_;
+  CSteadyPollTimer steadyTimer_;
+  IServicePollTimer& timer_;
 };
 
 }  // namespace sorvane::usecases

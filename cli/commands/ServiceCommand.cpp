@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -71,10 +72,10 @@ class CStdinPasswordPrompt : public IPasswordPrompt {
  public:
   explicit CStdinPasswordPrompt(std::string password) : password_(std::move(password)) {}
   ~CStdinPasswordPrompt() override { SecureWipe(password_.data(), password_.size()); }
-  std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
+  std::optional<SecureBuffer> AskPassword(const std::string&, const std::string&) override {
     if (used_) return std::nullopt;
     used_ = true;
-    return password_;
+    return SecureBuffer(reinterpret_cast<const uint8_t*>(password_.data()), password_.size());
   }
 
  private:

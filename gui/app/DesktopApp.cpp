@@ -78,6 +78,15 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
   ApplyUiLanguage(Language::Japanese);
   QApplication::setQuitOnLastWindowClosed(false);
   const CStartupArguments arguments(argumentList);
+  if (!arguments.ServiceUrl().empty()) {
+    ServiceSettings service = CurrentServiceSettings();
+    if (!service.SetBaseUrl(arguments.ServiceUrl())) {
+      CQtUserInterface ui;
+      ui.Error(TrFormat(TextId::ServiceBadServiceUrl, arguments.ServiceUrl().c_str()));
+      return 1;
+    }
+    SetCurrentServiceSettings(service);
+  }
 
   const AppFolderResult folder = InitAppFolder(std::string());
   if (!folder.ok()) {

@@ -16,10 +16,31 @@ constexpr SwitchName kSwitches[] = {
     {"-R", CStartupArguments::Command::KeyRepair}, {"-K", CStartupArguments::Command::Wipe},
 };
 
+constexpr const char* kServiceUrlOption = "--service-url";
+
+// Takes a leading "--service-url URL" or "--service-url=URL" out of arguments.
+std::string TakeServiceUrl(std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::string();
+  const std::string option = kServiceUrlOption;
+  const std::string& first = arguments.front();
+  if (first == option && arguments.size() >= 2) {
+    std::string url = arguments[1];
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    return url;
+  }
+  if (first.compare(0, option.size() + 1, option + "=") == 0) {
+    std::string url = first.substr(option.size() + 1);
+    arguments.erase(arguments.begin());
+    return url;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 CStartupArguments::CStartupArguments(std::vector<std::string> arguments)
-    : argumentCount_(arguments.size()) {
+    : serviceUrl_(TakeServiceUrl(arguments)) {
+  argumentCount_ = arguments.size();
   if (arguments.empty()) return;
   const std::string& first = arguments.front();
   bool firstDecides = true;

@@ -16,9 +16,12 @@
 // relative to the working folder of the process that received them.
 //
 // The arguments handed in are those left after QApplication's constructor, which takes out
-// Qt's own options (-platform, -style, -qwindowgeometry, ...) from argc/argv. The program has no
-// options of its own: the application folder comes from SORVANE_HOME and the language from the
-// settings, so "--home" or "--lang" are ordinary arguments here.
+// Qt's own options (-platform, -style, -qwindowgeometry, ...) from argc/argv. The program has
+// one option of its own, and only in front of everything else: "--service-url URL" (or
+// "--service-url=URL") points the online service at another address, for tests and
+// demonstrations; it is taken out before the rest is read as above. The application folder
+// comes from SORVANE_HOME and the language from the settings, so "--home" or "--lang" are
+// ordinary arguments here.
 
 #include <filesystem>
 #include <string>
@@ -37,6 +40,8 @@ class CStartupArguments {
   static CStartupArguments FromArgv(int argc, const char* const* argv);
 
   Kind GetKind() const { return kind_; }
+  // The URL of a leading "--service-url" option; empty when none was given.
+  const std::string& ServiceUrl() const { return serviceUrl_; }
   // The shell command of a Switch start; Encrypt for every other kind (check GetKind first).
   Command GetCommand() const { return command_; }
   // The first argument when it is "/Install", "/Uninstall" or a switch, else empty: what a
@@ -57,6 +62,7 @@ class CStartupArguments {
 
  private:
   std::size_t argumentCount_ = 0;
+  std::string serviceUrl_;
   Kind kind_ = Kind::None;
   Command command_ = Command::Encrypt;
   std::string switchText_;

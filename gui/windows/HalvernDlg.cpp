@@ -29,6 +29,7 @@
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/ContainerViewCommands.h"
+#include "gui/windows/OnlineServiceFlows.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -779,7 +780,9 @@ void CHalvernDlg::OpenPublicKeyDirectly(const fs::path& path, std::function<void
       if (ui.AskYesNo(Tr(TextId::AskMailOwnPublicKeyForAuthentication))) {
         NotAvailableYet(Command::AuthenticateRequest);
       }
-      if (ui.AskYesNo(Tr(TextId::AskRegisterWithService))) NotAvailableYet(Command::ShowQrCode);
+      if (ui.AskYesNo(Tr(TextId::AskRegisterWithService))) {
+        RunKeyStatusAndRegistration(this, ui, appFolder_);
+      }
     } else if (ui.AskYesNo(Tr(TextId::AskRegisterOthersPublicKey))) {
       NotAvailableYet(Command::KeyChainList);
     }

@@ -79,8 +79,13 @@ ModalScript& ModalScript::SaveAs(const QString& path, bool tick) {
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || modal == last_ || !modal->isVisible()) return;
-  // The progress window of a job is modal to its window only; it is not a question.
-  if (modal->objectName() == QLatin1String("jobProgress")) return;
+  // The progress windows of jobs and of the online service are not questions; a window a
+  // step has taken over (a wizard whose pages show messages) is not asked again.
+  if (modal->objectName() == QLatin1String("jobProgress") ||
+      modal->objectName() == QLatin1String("serviceProgress") ||
+      modal->property(kTakenOver).toBool()) {
+    return;
+  }
   last_ = modal;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) texts_ << box->text();
   if (steps_.empty()) {

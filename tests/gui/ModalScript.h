@@ -17,6 +17,9 @@ namespace sorvane::test {
 class ModalScript {
  public:
   using Step = std::function<void(QWidget* modal)>;
+  // A step that sets this property on its window keeps that window from taking further steps
+  // when it becomes the active modal window again (after the messages it showed).
+  static constexpr const char* kTakenOver = "modalScriptTakenOver";
 
   ModalScript();
   ~ModalScript();

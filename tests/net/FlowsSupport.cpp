@@ -40,13 +40,14 @@ void FakePollTimer::WaitForNextPoll(const CServiceJob& job) {
   if (sinceRequest_ >= 0) ++sinceRequest_;
 }
 
-std::optional<std::string> ScriptedPasswordPrompt::AskPassword(const std::string& caption,
-                                                               const std::string&) {
+std::optional<SecureBuffer> ScriptedPasswordPrompt::AskPassword(const std::string& caption,
+                                                                const std::string&) {
   captions.push_back(caption);
   if (answers.empty()) return std::nullopt;
-  std::optional<std::string> answer = answers.front();
+  const std::optional<std::string> answer = answers.front();
   answers.pop_front();
-  return answer;
+  if (!answer) return std::nullopt;
+  return SecureBuffer(reinterpret_cast<const uint8_t*>(answer->data()), answer->size());
 }
 
 ScriptedService::ScriptedService(std::vector<Rule> rules) : rules_(std::move(rules)) {

@@ -71,8 +71,8 @@ class FakePollTimer : public IServicePollTimer {
 // Answers the password prompt from a queue; an empty queue cancels.
 class ScriptedPasswordPrompt : public IPasswordPrompt {
  public:
-  std::optional<std::string> AskPassword(const std::string& caption,
-                                         const std::string& prompt) override;
+  std::optional<SecureBuffer> AskPassword(const std::string& caption,
+                                          const std::string& prompt) override;
   std::deque<std::optional<std::string>> answers;
   std::vector<std::string> captions;
 };

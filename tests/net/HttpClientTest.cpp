@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "net/HttpClient.h"
 #include "net/HttpFailure.h"
@@ -111,10 +113,31 @@ TEST(HttpFailureTextTest, EachKindHasItsOwnMessage) {
             TrFormat(TextId::ServiceReplyTooLong, "svc.example"));
   EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::Refused, 0, ""), "svc.example"),
             TrFormat(TextId::ServiceUrlRefused, "svc.example"));
+  EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::Aborted, 0, ""), "svc.example"),
+            TrFormat(TextId::ServiceRequestStopped, "svc.example"));
   EXPECT_EQ(HttpFailureText(failure(HttpFailure::Kind::None, 0, ""), "svc.example"),
             TrFormat(TextId::ServiceUnexpectedReply, "svc.example"));
   EXPECT_NE(HttpFailureText(failure(HttpFailure::Kind::Status, 500, ""), "h").find("500"),
             std::string::npos);
+}
+
+// Abort from another thread ends a request the service holds, and every later request of the
+// client fails at once without reaching the service.
+TEST_F(HttpClientTest, AbortStopsTheRequestInProgressAndAllLaterOnes) {
+  std::string reply;
+  std::thread requester([&] { reply = client.GetText(Base("hold=30000") + "blob/?n=4"); });
+  while (service.Requests().empty()) std::this_thread::yield();
+  const auto aborted = std::chrono::steady_clock::now();
+  client.Abort();
+  requester.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - aborted, std::chrono::seconds(5));
+  EXPECT_EQ(reply, CHttpClient::kHttpError);
+  EXPECT_EQ(client.LastFailure().kind, HttpFailure::Kind::Aborted);
+
+  std::array<uint8_t, 8> buffer{};
+  EXPECT_EQ(client.GetBytes(Blob(4), buffer.data(), buffer.size()), 0);
+  EXPECT_EQ(client.LastFailure().kind, HttpFailure::Kind::Aborted);
+  EXPECT_EQ(service.Requests().size(), 1u);
 }
 
 TEST_F(HttpClientTest, BytesFillTheBufferExactlyUpToItsCapacity) {

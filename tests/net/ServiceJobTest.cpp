@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "net/ServiceJob.h"
 #include "tests/net/FlowsSupport.h"
@@ -87,6 +88,24 @@ TEST_F(ServiceJobTest, WatchdogClosesAHangingRequestAtTheFirstPollPastTenSeconds
   EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
   EXPECT_EQ(job.Poll(), Outcome::Watchdog);
   EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The user's cancel closes the job at once and stops its request: the worker ends long before
+// the service would answer, and makes no further request.
+TEST_F(ServiceJobTest, CancelStopsTheRequestInProgress) {
+  AddAccount();
+  CServiceJob job(ui, Settings("hold=30000"));
+  job.SetMode(CServiceJob::kModeKeyStatus);
+  job.SetMailAndPassword(kMail, kPassword);
+  job.SetKeyPath(dir / "unused.vpub");
+  ASSERT_TRUE(job.Start());
+  while (service.Requests().empty()) std::this_thread::yield();
+  job.Cancel();
+  EXPECT_EQ(job.Poll(), Outcome::UserCancelled);
+  EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(5)));
+  EXPECT_EQ(job.LastHttpFailure().kind, HttpFailure::Kind::Aborted);
+  EXPECT_EQ(service.Requests().size(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ServiceJobTest, FailedConnectionCheckClosesAtTheNextPoll) {
@@ -190,6 +209,46 @@ TEST_F(ServiceJobTest, UserCancelClosesWithoutTheNetworkMessage) {
   EXPECT_TRUE(ui.messages.empty());
   service.Stop();
   EXPECT_TRUE(job.WaitForWorker(std::chrono::seconds(20)));
+}
+
+// The timer hears once that the job closed, however it closed (a progress window goes away
+// there), and not before the job's last poll.
+TEST_F(ServiceJobTest, TheTimerHearsWhenTheJobHasClosed) {
+  class ClosingTimer : public IServicePollTimer {
+   public:
+    explicit ClosingTimer(FakePollTimer& inner) : inner_(inner) {}
+    void WaitForNextPoll(const CServiceJob& job) override {
+      EXPECT_EQ(closed, 0);
+      inner_.WaitForNextPoll(job);
+    }
+    void JobClosed(const CServiceJob&) override { ++closed; }
+    int closed = 0;
+
+   private:
+    FakePollTimer& inner_;
+  };
+  AddAccount();
+  struct Case {
+    const char* name;
+    int mode;
+    bool cancel;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"completed", CServiceJob::kModeConnectCheck, false, Outcome::Completed},
+      {"cancelled", CServiceJob::kModeConnectCheck, true, Outcome::UserCancelled},
+      {"not started", 99, false, Outcome::EndedEarly},
+  };
+  for (const Case& c : cases) {
+    ClosingTimer closing(timer);
+    CServiceJob job(ui, Settings());
+    job.SetMode(c.mode);
+    ui.cancel = c.cancel;
+    EXPECT_EQ(job.Run(closing), c.outcome) << c.name;
+    EXPECT_EQ(closing.closed, 1) << c.name;
+    job.WaitForWorker(std::chrono::seconds(20));
+  }
+  ui.cancel = false;
 }
 
 TEST_F(ServiceJobTest, FetchModeWritesTheRegisteredKeyOrReportsFailure) {

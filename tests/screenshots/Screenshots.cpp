@@ -1,6 +1,6 @@
-// Shows the main window, the mini window, the options, the encryption dialog and the history
-// and addressee views with sample data (a key set made in a scratch folder, a few recipients and
-// files) and saves a picture of each in both languages: sorvane-screenshots OUTPUT_FOLDER.
+// Shows the desktop program's windows with sample data (a key set made in a scratch folder, a
+// few recipients, files and containers) and saves a picture of each in both languages:
+// sorvane-screenshots OUTPUT_FOLDER.
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,15 +12,23 @@
 #include <string>
 
 #include "core/keystore/KeySetCreator.h"
+#include "gui/common/UiText.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/FerrolinkLoginDiag.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/dialogs/ZqfAddresseeViewDlg.h"
 #include "gui/dialogs/ZqfHistoryViewDlg.h"
+#include "gui/dialogs/OwnAccountDiag.h"
+#include "gui/dialogs/ProgressDiag.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
+#include "gui/wizards/WizardKeygenOnSrv.h"
+#include "net/ServiceJob.h"
+#include "net/ServiceSettings.h"
 #include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
+#include "usecases/OnlineService.h"
 
 namespace fs = std::filesystem;
 using namespace sorvane;
@@ -129,6 +137,24 @@ int main(int argc, char** argv) {
     ok = Save(history, out / ("history-view." + suffix + ".png")) && ok;
     gui::CZqfAddresseeViewDlg addresseeView(container.path, addressees);
     ok = Save(addresseeView, out / ("addressee-view." + suffix + ".png")) && ok;
+
+    // The service's windows, as the key status check shows them half-way.
+    const ServiceSettings service = CurrentServiceSettings();
+    gui::CProgressDiag progress;
+    progress.setWindowTitle(gui::FromUtf8(CServiceJob::TitleOf(CServiceJob::kModeKeyStatus)));
+    progress.ShowProgress(
+        1, 3,
+        CServiceJob::StatusTextFor(CServiceJob::kModeKeyStatus, 1, service.DisplayHostName()));
+    ok = Save(progress, out / ("service-progress." + suffix + ".png")) && ok;
+    gui::CFerrolinkLoginDiag login;
+    login.setWindowTitle(gui::FromUtf8(service.DisplayHostName()));
+    ok = Save(login, out / ("service-login." + suffix + ".png")) && ok;
+    gui::COwnAccountDiag account(service.infoPageUrl);
+    ok = Save(account, out / ("service-account." + suffix + ".png")) && ok;
+    gui::CQuietUserInterface quiet;
+    usecases::COnlineService online(quiet, service);
+    gui::CWizardKeygenOnSrv wizard(online, quiet);
+    ok = Save(wizard, out / ("server-key-wizard." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);
