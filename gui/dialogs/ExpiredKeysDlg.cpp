@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -26,6 +27,7 @@ CExpiredKeysDlg::CExpiredKeysDlg(std::vector<ExpiredKey> expired, QWidget* paren
   list_->setObjectName(QStringLiteral("expiredList"));
   list_->setColumnCount(kColumnCount);
   list_->setRootIsDecorated(false);
+  list_->header()->setStretchLastSection(false);
   list_->setColumnWidth(kColumnName, 100);
   list_->setColumnWidth(kColumnKeyFile, 100);
   list_->setColumnWidth(kColumnExpiry, 130);
@@ -59,7 +61,8 @@ void CExpiredKeysDlg::Retranslate() {
   list_->setAccessibleName(Text(TextId::ExpiredKeysTitle));
   QStringList problems;
   for (const ExpiredKey& key : expired_) {
-    if (!key.wiped) problems << FromUtf8(TrFormat(TextId::WipeFailed, key.keyFile.string().c_str()));
+    if (!key.wiped)
+      problems << FromUtf8(TrFormat(TextId::WipeFailed, key.keyFile.string().c_str()));
   }
   problems_->setText(problems.join(QLatin1Char('\n')));
   problems_->setVisible(!problems.isEmpty());

@@ -20,18 +20,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/keystore/RecipientListEditor.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
-#include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/KeyChainList_Add.h"
+#include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/KeyCertification.h"
 #include "gui/windows/KeyChainList.h"
-#include "core/keystore/RecipientListEditor.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -486,10 +486,9 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
 
 void CHalvernDlg::ShowKeyChainList() {
   CKeyChainList window(appFolder_, this);
-  window.SetEncryptStarter(
-      [this](const ListEncryption& order, std::function<void()> done) {
-        EncryptFromList(order, std::move(done));
-      });
+  window.SetEncryptStarter([this](const ListEncryption& order, std::function<void()> done) {
+    EncryptFromList(order, std::move(done));
+  });
   if (window.Open()) window.exec();
   ReloadRecipients();
   Retranslate();

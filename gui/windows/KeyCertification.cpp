@@ -32,12 +32,14 @@ std::vector<fs::path> CKeyCertification::Run(const fs::path& first) {
     dialog.exec();
     return dialog.Answer();
   });
-  authenticator.SetMailHook([this](const std::vector<fs::path>& authKeys) { MailAuthKeys(authKeys); });
+  authenticator.SetMailHook(
+      [this](const std::vector<fs::path>& authKeys) { MailAuthKeys(authKeys); });
 
   std::vector<fs::path> made;
   fs::path key = first;
   // The file choice starts where the last key came from.
-  fs::path folder = first.empty() ? session.Keys().PublicKeyPath().parent_path() : first.parent_path();
+  fs::path folder =
+      first.empty() ? session.Keys().PublicKeyPath().parent_path() : first.parent_path();
   for (;;) {
     if (key.empty()) {
       FileChoice choice;

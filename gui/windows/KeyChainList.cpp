@@ -190,8 +190,8 @@ void CKeyChainList::FillFolders() {
   for (const fs::path& folder : keys.ListFoldersRecursive()) {
     const fs::path normal = folder.lexically_normal();
     const auto parent = items.find(normal.parent_path());
-    auto* item = parent == items.end() ? new QTreeWidgetItem(folders_)
-                                       : new QTreeWidgetItem(parent->second);
+    auto* item =
+        parent == items.end() ? new QTreeWidgetItem(folders_) : new QTreeWidgetItem(parent->second);
     item->setText(0, PathText(normal.filename()));
     item->setToolTip(0, PathText(normal));
     item->setData(0, kPathRole, PathBytes(folder));
@@ -214,7 +214,16 @@ void CKeyChainList::FillEntries() {
   for (int i = 0; i < keys.Count(); ++i) {
     auto* item = new QTreeWidgetItem(entries_);
     QString name = FromUtf8(keys.GetName(i));
-    if (keys.IsSelfAuthKey(i)) name += QLatin1Char(' ') + Text(TextId::SelfEntryMark);
+    if (keys.IsSelfAuthKey(i)) {
+      // The self entry keeps the name it was registered under in either language; it is
+      // shown in the language of the window.
+      const std::string stored = keys.GetName(i);
+      if (stored == TheCatalogue().Text(TextId::SelfEntryName, Language::Japanese) ||
+          stored == TheCatalogue().Text(TextId::SelfEntryName, Language::English)) {
+        name = Text(TextId::SelfEntryName);
+      }
+      name += QLatin1Char(' ') + Text(TextId::SelfEntryMark);
+    }
     item->setText(kColumnName, name);
     item->setText(kColumnMail, FromUtf8(keys.GetMail(i)));
     item->setText(kColumnKeyFile, FromUtf8(keys.GetKeyFileName(i)));
@@ -426,7 +435,8 @@ void CKeyChainList::ShowEntryMenu(const QPoint& where) {
   if (!entry || !entry->IsAuthKey()) return;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("entryMenu"));
-  QAction* make = menu.addAction(FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, entry->name.c_str())));
+  QAction* make =
+      menu.addAction(FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, entry->name.c_str())));
   make->setObjectName(QStringLiteral("makeAuthKeyForEntry"));
   const fs::path keyFile = session_->Keys().GetKeyFilePath(index);
   if (menu.exec(entries_->viewport()->mapToGlobal(where)) == make) Authenticate(keyFile);

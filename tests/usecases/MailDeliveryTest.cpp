@@ -49,8 +49,8 @@ TEST(MailDeliveryTest, TheOwnPublicKeyMailAsksFirstUnlessTheUserAlreadyAgreed) {
   declining.yesNoAnswers = {false};
   EXPECT_EQ(usecases::CMailDelivery(declining).OwnPublicKey(key, {}),
             usecases::CMailDelivery::Sent::Declined);
-  EXPECT_EQ(declining.questions,
-            std::vector<std::string>{TrFormat(TextId::MailSendOwnPublicKeyAskFormat, "alice.vpub")});
+  EXPECT_EQ(declining.questions, std::vector<std::string>{TrFormat(
+                                     TextId::MailSendOwnPublicKeyAskFormat, "alice.vpub")});
   EXPECT_TRUE(RecordedMailArgs(dir / "args").empty());
 
   RecordingUserInterface agreed;
