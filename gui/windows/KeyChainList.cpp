@@ -267,8 +267,7 @@ void CKeyChainList::Retranslate() {
     owner = session_->Keys().OwnerName();
     if (owner.empty()) owner = session_->Keys().KeyName();
   }
-  heading_->setText(WithMnemonic(FromUtf8(TrFormat(TextId::KeyChainListHeading, owner.c_str())),
-                                 QLatin1Char('L')));
+  heading_->setText(FromUtf8(TrFormat(TextId::KeyChainListHeading, owner.c_str())));
   folders_->setAccessibleName(Text(TextId::KeyChainListFolders));
   entries_->setAccessibleName(Text(TextId::KeyChainListEntries));
   entries_->setHeaderLabels({Text(TextId::ListColumnName), Text(TextId::ListColumnMail),
