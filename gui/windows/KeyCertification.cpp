@@ -7,7 +7,7 @@
 #include "core/keystore/KeyAuthenticator.h"
 #include "gui/dialogs/AuthKeyLimitSetDlg.h"
 #include "gui/dialogs/AuthkeyCompleteDlg.h"
-#include "texts/Catalogue.h"
+#include "gui/dialogs/KeyChain.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/MailDelivery.h"
 
@@ -37,25 +37,21 @@ std::vector<fs::path> CKeyCertification::Run(const fs::path& first) {
 
   std::vector<fs::path> made;
   fs::path key = first;
-  // The file choice starts where the last key came from.
+  // The choice starts in the folder of the own public key, where received keys are kept, or
+  // where the key given came from; then where the user last looked.
   fs::path folder =
       first.empty() ? session.Keys().PublicKeyPath().parent_path() : first.parent_path();
   for (;;) {
     if (key.empty()) {
-      FileChoice choice;
-      choice.mode = FileChoice::Mode::OpenFile;
-      choice.title = Tr(TextId::AuthChooseKeyTitle);
-      choice.filter = Tr(TextId::PublicKeyFilter);
-      choice.suggested = folder;
-      const std::optional<fs::path> chosen = ui_.ChooseFile(choice);
-      if (!chosen) break;
-      key = *chosen;
+      CKeyChain choice(authenticator, session.Keys(), folder, window_);
+      if (choice.exec() != QDialog::Accepted) break;
+      key = choice.Chosen();
+      folder = choice.Folder();
     }
     const fs::path authKey = authenticator.Authenticate(key, false);
     if (authKey.empty()) break;
     made.push_back(authKey);
     if (!authenticator.ContinueRequested()) break;
-    folder = key.parent_path();
     key.clear();
   }
   return made;

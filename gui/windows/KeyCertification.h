@@ -1,8 +1,8 @@
 #pragma once
 // CKeyCertification: public-key certification as the windows start it. "Create Authentication
-// Data" lets the user choose a received public key, asks for the auth key's expiry, makes the
-// auth key and shows the completion dialog, whose "Send Mail" hands the run's auth keys to the
-// mail program; as long as the user asks to go on, the next public key is offered.
+// Data" lets the user choose a received public key (CKeyChain), asks for the auth key's expiry,
+// makes the auth key and shows the completion dialog, whose "Send Mail" hands the run's auth keys
+// to the mail program; as long as the user asks to go on, the next public key is offered.
 // "Authenticate request" mails the own public key to a correspondent, who certifies it.
 
 #include <QPointer>

@@ -52,9 +52,9 @@ class CertificationTest : public DesktopTest {
     DesktopTest::TearDown();
   }
   std::vector<std::string> MailArgs() const { return RecordedMailArgs(mail / "args"); }
-  // Bob's public key as Alice received it.
+  // Bob's public key as Alice received it, saved beside her own keys.
   fs::path ReceivedKey() const {
-    const fs::path received = work / "bob.vpub";
+    const fs::path received = alice / "bob.vpub";
     if (!fs::exists(received)) fs::copy_file(bob / "bob.vpub", received);
     return received;
   }
@@ -81,6 +81,23 @@ T* Child(QWidget* root, const char* name) {
   return widget;
 }
 
+// The choice of the key to authenticate: fileName selected, then OK.
+ModalScript::Step ChooseKey(const QString& fileName) {
+  return [fileName](QWidget* dialog) {
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("keyChain"));
+    auto* list = Child<QTreeWidget>(dialog, "publicKeyList");
+    const QList<QTreeWidgetItem*> found = list->findItems(fileName, Qt::MatchExactly);
+    if (found.size() != 1) {
+      ADD_FAILURE() << "not offered: " << fileName.toStdString();
+      dialog->close();
+      return;
+    }
+    list->clearSelection();
+    list->setCurrentItem(found.front());
+    QTest::mouseClick(Child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+  };
+}
+
 void ExpectEndOfDay(const SYSTEMTIME& time, int year, int month, int day) {
   EXPECT_EQ(time.wYear, year);
   EXPECT_EQ(time.wMonth, month);
@@ -96,8 +113,22 @@ TEST_F(CertificationTest, BobsKeyCertifiedUntilTheEndOfTheFiscalYearAndMailedBac
   CHalvernDlg window(alice.path());
   ShowActive(window);
   QStringList completion;
+  QStringList offered;
+  QString lastAuthentication;
   ModalScript answers;
-  answers.SaveAs(gui::PathText(received))
+  answers
+      .Then([&](QWidget* choice) {
+        EXPECT_EQ(choice->windowTitle(), Text(TextId::KeyChainTitle));
+        auto* list = Child<QTreeWidget>(choice, "publicKeyList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+          offered << list->topLevelItem(i)->text(0) + QLatin1Char(':') +
+                         list->topLevelItem(i)->text(1);
+        }
+        auto* history = Child<QTreeWidget>(choice, "historyList");
+        if (history->topLevelItemCount() > 0)
+          lastAuthentication = history->topLevelItem(0)->text(1);
+        ChooseKey(QStringLiteral("bob.vpub"))(choice);
+      })
       .Press("ButtonYes")  // Alice authenticated this key before
       .Then([](QWidget* limit) {
         EXPECT_EQ(limit->objectName(), QStringLiteral("authKeyLimitSetDlg"));
@@ -123,7 +154,7 @@ TEST_F(CertificationTest, BobsKeyCertifiedUntilTheEndOfTheFiscalYearAndMailedBac
             (QStringList{QStringLiteral("bob.vpub"), QStringLiteral("alicePrivate.vpri"),
                          QStringLiteral("bob))alice-auth.vpub")}));
 
-  const fs::path authKey = work / "bob))alice-auth.vpub";
+  const fs::path authKey = alice / "bob))alice-auth.vpub";
   ASSERT_TRUE(fs::exists(authKey));
   const AuthRecord record = RecordForBob(authKey);
   EXPECT_EQ(record.name, "Alice Liddell");
@@ -154,7 +185,7 @@ TEST_F(CertificationTest,
       QTest::mouseClick(Child<QPushButton>(limit, "runButton"), Qt::LeftButton);
     };
   };
-  answers.SaveAs(gui::PathText(received))
+  answers.Then(ChooseKey(QStringLiteral("bob.vpub")))
       .Press("ButtonYes")
       .Then(enterDate(QDate(2026, 3, 31)))
       .Then([](QWidget* refusal) { refusal->close(); })
@@ -166,14 +197,14 @@ TEST_F(CertificationTest,
       })
       .Then([](QWidget* nextChoice) {
         // The next public key is offered; the user stops here.
-        EXPECT_EQ(nextChoice->objectName(), QStringLiteral("sorvaneFileDialog"));
+        EXPECT_EQ(nextChoice->objectName(), QStringLiteral("keyChain"));
         nextChoice->close();
       });
   Trigger(window, Command::CreateAuthenticationData);
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(answers.Texts(),
             (QStringList{Text(TextId::AlreadyAuthenticatedAsk), Text(TextId::AuthLimitInPast)}));
-  ExpectEndOfDay(RecordForBob(work / "bob))alice-auth.vpub").expiry, 2026, 5, 20);
+  ExpectEndOfDay(RecordForBob(alice / "bob))alice-auth.vpub").expiry, 2026, 5, 20);
   // "Finish" sends nothing.
   EXPECT_TRUE(MailArgs().empty());
 }
@@ -183,12 +214,50 @@ TEST_F(CertificationTest, CancellingTheExpiryMakesNoAuthKey) {
   CHalvernDlg window(alice.path());
   ShowActive(window);
   ModalScript answers;
-  answers.SaveAs(gui::PathText(received)).Press("ButtonYes").Then([](QWidget* limit) {
+  answers.Then(ChooseKey(QStringLiteral("bob.vpub"))).Press("ButtonYes").Then([](QWidget* limit) {
     QTest::mouseClick(Child<QPushButton>(limit, "cancelButton"), Qt::LeftButton);
   });
   Trigger(window, Command::CreateAuthenticationData);
   EXPECT_TRUE(answers.Done());
-  EXPECT_FALSE(fs::exists(work / "bob))alice-auth.vpub"));
+  EXPECT_FALSE(fs::exists(alice / "bob))alice-auth.vpub"));
+}
+
+TEST_F(CertificationTest, TheKeyChoiceTakesExactlyOneKeyAndShowsAnotherFolder) {
+  ReceivedKey();
+  fs::copy_file(bob / "bob.vpub", work / "bob-at-work.vpub");
+  MakeFile("x))y-auth.vpub", "an auth key is never offered");
+  CHalvernDlg window(alice.path());
+  ShowActive(window);
+  QStringList shownAtWork;
+  ModalScript answers;
+  answers
+      .Then([](QWidget* choice) {
+        Child<QTreeWidget>(choice, "publicKeyList")->clearSelection();
+        QTest::mouseClick(Child<QPushButton>(choice, "okButton"), Qt::LeftButton);
+      })
+      .Then([](QWidget* refusal) { refusal->close(); })
+      .Then([](QWidget* choice) {
+        Child<QTreeWidget>(choice, "publicKeyList")->selectAll();
+        QTest::mouseClick(Child<QPushButton>(choice, "okButton"), Qt::LeftButton);
+      })
+      .Then([](QWidget* refusal) { refusal->close(); })
+      .Then([](QWidget* choice) {
+        QTest::mouseClick(Child<QPushButton>(choice, "changeFolderButton"), Qt::LeftButton);
+      })
+      .SaveAs(gui::PathText(work.path()))
+      .Then([&](QWidget* choice) {
+        EXPECT_EQ(Child<QLabel>(choice, "keyChainFolder")->text(), gui::PathText(work.path()));
+        auto* list = Child<QTreeWidget>(choice, "publicKeyList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+          shownAtWork << list->topLevelItem(i)->text(0);
+        }
+        QTest::mouseClick(Child<QPushButton>(choice, "cancelButton"), Qt::LeftButton);
+      });
+  Trigger(window, Command::CreateAuthenticationData);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(answers.Texts(), (QStringList{Text(TextId::KeyChainSelectPublicKey),
+                                          Text(TextId::KeyChainSelectOnlyOne)}));
+  EXPECT_EQ(shownAtWork, QStringList{QStringLiteral("bob-at-work.vpub")});
 }
 
 TEST_F(EmptyDesktopTest, WithoutAKeyPairNothingIsCertified) {

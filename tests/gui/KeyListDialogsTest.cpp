@@ -1,5 +1,6 @@
 // The dialogs of public-key certification and of the recipient list, each on its own: the
-// expiry choice, the completion dialog, the expired-key report and the entry dialog.
+// expiry choice, the completion dialog, the expired-key report, the entry dialog, the choice of
+// the key to authenticate and the recipient choice.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,12 +15,17 @@
 #include <QTreeWidget>
 
 #include "DialogTestTools.h"
+#include "core/keystore/KeyManager.h"
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AuthKeyLimitSetDlg.h"
 #include "gui/dialogs/AuthkeyCompleteDlg.h"
 #include "gui/dialogs/ExpiredKeysDlg.h"
+#include "gui/dialogs/KeyChain.h"
 #include "gui/dialogs/KeyChainList_Add.h"
+#include "gui/dialogs/KeyListSel.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 #include "texts/Catalogue.h"
 
 namespace sorvane::gui {
@@ -315,6 +321,51 @@ TEST(KeyChainListAddTest, ReTextsAtOnceAndEachMnemonicIsUsedOnce) {
     test::ExpectRetextedBothWays(dialog);
     test::ExpectUniqueMnemonicsBothWays(dialog);
   }
+}
+
+// ------------------------------------------------------ key choice and recipient choice
+
+TEST(KeyChainTest, OffersThePublicKeysOfItsFolderAndReTexts) {
+  test::JapaneseAfterTest japanese;
+  sorvane::test::TempDir folder;
+  for (const char* name :
+       {"carol.vpub", "dave.vpub", "x))y-auth.vpub", ".hidden.vpub", "notes.txt"}) {
+    sorvane::test::WriteAll(folder / name, std::vector<uint8_t>{1, 2, 3});
+  }
+  sorvane::test::RecordingUserInterface ui;
+  CKeyManager keys(ui);
+  CKeyAuthenticator authenticator(keys, ui);
+  CKeyChain dialog(authenticator, keys, folder.path());
+  Show(dialog);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("公開鍵認証"));
+  auto* list = Find<QTreeWidget>(dialog, "publicKeyList");
+  QStringList offered;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    offered << list->topLevelItem(i)->text(0) + QLatin1Char(':') + list->topLevelItem(i)->text(1);
+  }
+  offered.sort();
+  EXPECT_EQ(offered,
+            (QStringList{QStringLiteral("carol.vpub:なし"), QStringLiteral("dave.vpub:なし")}));
+  EXPECT_EQ(list->columnWidth(0), 250);
+  EXPECT_EQ(list->columnWidth(1), 100);
+  test::ExpectRetextedBothWays(dialog);
+  test::ExpectUniqueMnemonicsBothWays(dialog);
+}
+
+TEST(KeyListSelTest, ReTextsAtOnceAndEachMnemonicIsUsedOnce) {
+  test::JapaneseAfterTest japanese;
+  sorvane::test::RecordingUserInterface ui;
+  CKeyManager keys(ui);
+  CRecipientChoice choice(keys, ui);
+  CKeyListSel dialog(keys, choice);
+  Show(dialog);
+  EXPECT_EQ(Find<QLabel>(dialog, "candidatesLabel")->text(),
+            QStringLiteral("暗号化する相手候補一覧(&P)"));
+  EXPECT_EQ(Find<QLabel>(dialog, "chosenLabel")->text(), QStringLiteral("今回の暗号化相手(&T)"));
+  EXPECT_EQ(Find<QPushButton>(dialog, "addButton")->text(), QStringLiteral("加える(&A)"));
+  EXPECT_EQ(Find<QPushButton>(dialog, "removeButton")->text(), QStringLiteral("はずす(&R)"));
+  test::ExpectRetextedBothWays(dialog);
+  test::ExpectUniqueMnemonicsBothWays(dialog);
 }
 
 }  // namespace
