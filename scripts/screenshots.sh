@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Saves pictures of the main window, the mini window, the options and the encryption dialog in
-# Japanese and English into docs/screenshots/, drawn by a real X server (Xvfb) with the Noto CJK
-# fonts, as a user would see them.
+# Saves pictures of the main window, the mini window, the options, the encryption dialog, the
+# recipient list and the dialogs of an authentication in Japanese and English into
+# docs/screenshots/, drawn by a real X server (Xvfb) with the Noto CJK fonts, as a user would
+# see them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -43,6 +43,7 @@ QLabel* AddNote(QGroupBox* box, QVBoxLayout* layout, const QString& objectName) 
 CAuthkeyCompleteDlg::CAuthkeyCompleteDlg(AuthCompletionInfo info, QWidget* parent)
     : QDialog(parent), info_(std::move(info)) {
   setObjectName(QStringLiteral("authkeyCompleteDlg"));
+  setMinimumWidth(460);
   auto* layout = new QVBoxLayout(this);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("completeText"));

@@ -1,6 +1,7 @@
-// Shows the main window, the mini window, the options and the encryption dialog with sample
-// data (a key set made in a scratch folder, a few recipients and files) and saves a picture of
-// each in both languages: sorvane-screenshots OUTPUT_FOLDER.
+// Shows the main window, the mini window, the options, the encryption dialog, the recipient
+// list and the dialogs of an authentication with sample data (a key set made in a scratch
+// folder, a few recipients and files) and saves a picture of each in both languages:
+// sorvane-screenshots OUTPUT_FOLDER.
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,11 +13,14 @@
 #include <string>
 
 #include "core/keystore/KeySetCreator.h"
+#include "gui/dialogs/AuthKeyLimitSetDlg.h"
+#include "gui/dialogs/AuthkeyCompleteDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
+#include "gui/windows/KeyChainList.h"
 #include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 
@@ -99,6 +103,15 @@ int main(int argc, char** argv) {
     gui::CEncryptOptDlg encrypt(candidates, files, false);
     encrypt.Tick({2});
     ok = Save(encrypt, out / ("encryption-dialog." + suffix + ".png")) && ok;
+    gui::CKeyChainList keyList(app);
+    keyList.SetEncryptStarter(
+        [](const gui::ListEncryption&, std::function<void()> done) { done(); });
+    ok = keyList.Open() && Save(keyList, out / ("recipient-list." + suffix + ".png")) && ok;
+    gui::CAuthKeyLimitSetDlg expiry;
+    ok = Save(expiry, out / ("auth-key-expiry." + suffix + ".png")) && ok;
+    gui::CAuthkeyCompleteDlg completion(
+        {documents / "bob.vpub", "alicePrivate.vpri", documents / "bob))alice-auth.vpub"});
+    ok = Save(completion, out / ("auth-key-complete." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);
