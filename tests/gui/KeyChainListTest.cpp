@@ -9,11 +9,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -463,6 +465,37 @@ TEST_F(KeyChainListTest, EncryptionForAnEntryOfAListFolderMakesAContainerBobOpen
   ASSERT_TRUE(RunCliTool(bob.path(),
                          {"decrypt", container.string(), "--out", out.string(), "--keep-names"}));
   EXPECT_EQ(ReadFile(out / "secret.txt"), "for Bob from a list");
+}
+
+TEST_F(KeyChainListTest, TheMenuOfAnAuthKeyEntryMakesTheAuthKeyForTheOppositeDirection) {
+  auto list = OpenList();
+  QTreeWidget* entries = Entries(*list);
+  const QList<QTreeWidgetItem*> bobs =
+      entries->findItems(QStringLiteral("Bob Marley"), Qt::MatchExactly);
+  ASSERT_EQ(bobs.size(), 1);
+  // The pop-up menu of Bob's entry: its one entry, chosen with the keyboard.
+  QString offered;
+  QTimer menuWatch;
+  QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !offered.isEmpty()) return;
+    offered = menu->actions().value(0) != nullptr ? menu->actions().value(0)->text() : QString();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  menuWatch.start(10);
+  ModalScript answers;
+  answers
+      .Press("ButtonYes")  // Bob's key was authenticated before
+      .Then([](QWidget* limit) { Press(limit, "runButton"); })
+      .Then([](QWidget* done) { Press(done, "finishButton"); });
+  Q_EMIT entries->customContextMenuRequested(entries->visualItemRect(bobs.front()).center());
+  menuWatch.stop();
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(offered, gui::FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, "Bob Marley")));
+  EXPECT_EQ(answers.Texts(), QStringList{Text(TextId::AlreadyAuthenticatedAsk)});
+  // Bob's auth key for Alice, authenticated by Alice, gives Alice's auth key for Bob.
+  EXPECT_TRUE(fs::exists(Top() / "bob))alice-auth.vpub"));
 }
 
 // Texts of the window a user sees or a screen reader speaks: title, labels, buttons, list
