@@ -3,6 +3,9 @@
 // the key to authenticate and the recipient choice.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -366,6 +370,62 @@ TEST(KeyListSelTest, ReTextsAtOnceAndEachMnemonicIsUsedOnce) {
   EXPECT_EQ(Find<QPushButton>(dialog, "removeButton")->text(), QStringLiteral("はずす(&R)"));
   test::ExpectRetextedBothWays(dialog);
   test::ExpectUniqueMnemonicsBothWays(dialog);
+}
+
+// ------------------------------------------------------------------------ accessibility
+
+// The controls below root that neither show a text nor carry an accessible name nor are the
+// buddy of a label, by object name.
+QStringList Unnamed(const QWidget& root) {
+  QSet<const QWidget*> labelled;
+  for (const QLabel* label : root.findChildren<QLabel*>()) {
+    if (label->buddy() != nullptr) labelled.insert(label->buddy());
+  }
+  QStringList unnamed;
+  for (const QWidget* widget : root.findChildren<QWidget*>()) {
+    // Parts Qt builds inside a control are named through the control.
+    if (widget->objectName().startsWith(QLatin1String("qt_")) ||
+        qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
+        qobject_cast<QComboBox*>(widget->parentWidget()) ||
+        qobject_cast<QAbstractItemView*>(widget->parentWidget())) {
+      continue;
+    }
+    bool named = !widget->accessibleName().isEmpty() || labelled.contains(widget);
+    bool control = false;
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+      control = true;
+      named = named || !button->text().isEmpty();
+    } else if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+               qobject_cast<const QAbstractSpinBox*>(widget) ||
+               qobject_cast<const QAbstractItemView*>(widget)) {
+      control = true;
+    }
+    if (control && !named && widget->isVisibleTo(&root)) unnamed << widget->objectName();
+  }
+  return unnamed;
+}
+
+TEST(KeyListDialogsAccessibility, EveryControlIsNamedInBothLanguages) {
+  test::JapaneseAfterTest japanese;
+  sorvane::test::RecordingUserInterface ui;
+  CKeyManager keys(ui);
+  CKeyAuthenticator authenticator(keys, ui);
+  CRecipientChoice choice(keys, ui);
+  sorvane::test::TempDir folder;
+  for (Language language : {Language::Japanese, Language::English}) {
+    TheCatalogue().SetLanguage(language);
+    CAuthKeyLimitSetDlg limit;
+    CAuthkeyCompleteDlg completion(BobsCompletion());
+    CExpiredKeysDlg expired({});
+    CKeyChainList_Add entry(Request(false));
+    CKeyChain keyChoice(authenticator, keys, folder.path());
+    CKeyListSel recipients(keys, choice);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&limit, &completion, &expired, &entry,
+                                                           &keyChoice, &recipients}) {
+      Show(*dialog);
+      EXPECT_EQ(Unnamed(*dialog), QStringList()) << dialog->objectName().toStdString();
+    }
+  }
 }
 
 }  // namespace
