@@ -151,7 +151,6 @@ class KeyChainListTest : public DesktopTest {
 };
 
 TEST_F(KeyChainListTest, TheListShowsEveryColumnAndTheSelfEntry) {
-  FakeClock clock(2026, 1, 15, 12, 0, 0);
   auto list = OpenList();
   EXPECT_EQ(list->windowTitle(), QStringLiteral("宛先リスト編集"));
   EXPECT_EQ(Child<QLabel>(list.get(), "listHeading")->text(),
