@@ -33,6 +33,10 @@ class CMailDelivery {
   // Asks first whether the key file is to be sent.
   Sent OwnPublicKey(const std::filesystem::path& publicKey,
                     const std::vector<std::string>& addresses);
+  // The same mail once the user has already agreed to send the key (a key file opened
+  // directly asks in its own words): no further question.
+  Sent OwnPublicKeyAgreed(const std::filesystem::path& publicKey,
+                          const std::vector<std::string>& addresses);
   Sent AuthKeys(const std::vector<std::filesystem::path>& files,
                 const std::vector<std::string>& addresses);
   // Encrypted containers with a body listing them.

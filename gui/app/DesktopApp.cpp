@@ -15,6 +15,7 @@
 #include "gui/app/StartupArguments.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
+#include "gui/dialogs/ExpiredKeysDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/platform/FileManagerIntegration.h"
@@ -215,8 +216,11 @@ void CDesktopApp::SweepExpiredAuthKeys() {
   usecases::CKeyStoreSession session(quiet, appFolder_);
   if (session.OpenSelected() != usecases::SessionStatus::Open) return;
   const std::vector<ExpiredKey> expired =
-      CExpiredKeySweep(session.Keys(), main_->Jobs().Ui()).Run(true);
-  if (!expired.empty()) main_->Reload();
+      CExpiredKeySweep(session.Keys(), main_->Jobs().Ui()).Run(false);
+  if (expired.empty()) return;
+  main_->Reload();
+  CExpiredKeysDlg report(expired, main_.get());
+  report.exec();
 }
 
 void CDesktopApp::MediumMounted() {

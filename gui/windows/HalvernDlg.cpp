@@ -20,16 +20,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/keystore/RecipientListEditor.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/KeyChainList_Add.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/ContainerViewCommands.h"
 #include "gui/windows/OnlineServiceFlows.h"
+#include "gui/windows/KeyCertification.h"
+#include "gui/windows/KeyChainList.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -461,14 +465,20 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
       if (store_.Values().publicKeyName.empty()) {
         jobs_->Ui().Warn(Tr(TextId::NoPublicKeyForAuthRequest));
       } else {
-        NotAvailableYet(command);
+        CKeyCertification(this, jobs_->Ui(), appFolder_)
+            .RequestAuthentication(usecases::KeyFilesFromSettings(appFolder_).publicKey, false);
       }
+      break;
+    case Command::CreateAuthenticationData:
+      CKeyCertification(this, jobs_->Ui(), appFolder_).Run();
+      ReloadRecipients();
+      Retranslate();
       break;
     case Command::KeyChainList:
       if (!hasKeyPair_) {
         jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
       } else {
-        NotAvailableYet(command);
+        ShowKeyChainList();
       }
       break;
     case Command::Log:
@@ -500,6 +510,27 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
       break;
   }
   finish();
+}
+
+void CHalvernDlg::ShowKeyChainList() {
+  CKeyChainList window(appFolder_, this);
+  window.SetEncryptStarter([this](const ListEncryption& order, std::function<void()> done) {
+    EncryptFromList(order, std::move(done));
+  });
+  if (window.Open()) window.exec();
+  ReloadRecipients();
+  Retranslate();
+}
+
+void CHalvernDlg::RegisterKeyFile(const fs::path& keyFile) {
+  usecases::CKeyStoreSession session(jobs_->Ui(), appFolder_);
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return;
+  CRecipientListEditor editor(session.Keys(), jobs_->Ui());
+  if (!editor.CheckKeyPair()) return;
+  editor.SetEntryDialog(CKeyChainList_Add::Asker(this));
+  editor.RegisterKeyFile(keyFile);
+  ReloadRecipients();
+  Retranslate();
 }
 
 void CHalvernDlg::NotAvailableYet(Command command) {
@@ -574,6 +605,17 @@ void CHalvernDlg::EncryptWithDialog(const std::vector<fs::path>& paths,
                   std::move(done));
 }
 
+void CHalvernDlg::EncryptFromList(const ListEncryption& order, std::function<void()> done) {
+  if (jobs_->Busy()) {
+    if (done) done();
+    return;
+  }
+  const EncryptChoices& choices = order.choices;
+  StartEncryption(PathStrings(order.files), order.members, false, choices.limitSeconds,
+                  choices.limitFromFirstDecryption, choices.recordHistory, choices.deletePlaintexts,
+                  std::move(done), order.listFolder);
+}
+
 void CHalvernDlg::ShowOptions() {
   const Settings before = store_.Values();
   COptionDlg dialog(before, this);
@@ -593,13 +635,16 @@ void CHalvernDlg::ShowOptions() {
 
 void CHalvernDlg::StartEncryption(std::vector<std::string> paths, std::vector<int> members,
                                   bool selfOnly, uint32_t limitSeconds, bool fromFirstDecryption,
-                                  bool history, bool deletePlaintexts, std::function<void()> done) {
+                                  bool history, bool deletePlaintexts, std::function<void()> done,
+                                  fs::path listFolder) {
   const fs::path appFolder = appFolder_;
   const fs::path destination = store_.Values().destPath1;
   const bool started = jobs_->Start(
       [=](IUserInterface& ui) {
         usecases::CKeyStoreSession session(ui, appFolder);
         if (session.OpenSelected() != usecases::SessionStatus::Open) return;
+        // The members of a list folder below the key list folder are those of its tables.
+        if (!listFolder.empty()) session.Keys().OpenFolder(listFolder);
         const usecases::CRecipientDirectory directory(session.Keys());
         usecases::EncryptOrder order;
         if (selfOnly) {
@@ -767,24 +812,27 @@ void CHalvernDlg::OpenPublicKeyDirectly(const fs::path& path, std::function<void
     const std::string certified = split == std::string::npos ? stem : stem.substr(0, split);
     const std::string certifier = split == std::string::npos ? "" : stem.substr(split + 2);
     if (!ownKey.empty() && certifier == ownKey) {
-      if (ui.AskYesNo(Tr(TextId::AskMailAuthenticatedKey))) NotAvailableYet(Command::KeyChainList);
+      // An auth key this key pair made: it goes back to the person it was made for.
+      if (ui.AskYesNo(Tr(TextId::AskMailAuthenticatedKey))) {
+        CKeyCertification(this, ui, appFolder_).MailAuthKeys({path});
+      }
     } else if (ui.AskYesNo(Tr(!ownKey.empty() && certified == ownKey
                                   ? TextId::AskRegisterKeyAuthenticatedByOther
                                   : TextId::AskRegisterAuthenticatedKey))) {
-      NotAvailableYet(Command::KeyChainList);
+      RegisterKeyFile(path);
     }
   } else {
     std::error_code ec;
     const fs::path ownPublic = usecases::KeyFilesFromSettings(appFolder_).publicKey;
     if (!ownPublic.empty() && fs::equivalent(path, ownPublic, ec)) {
       if (ui.AskYesNo(Tr(TextId::AskMailOwnPublicKeyForAuthentication))) {
-        NotAvailableYet(Command::AuthenticateRequest);
+        CKeyCertification(this, ui, appFolder_).RequestAuthentication(path, true);
       }
       if (ui.AskYesNo(Tr(TextId::AskRegisterWithService))) {
         RunKeyStatusAndRegistration(this, ui, appFolder_);
       }
     } else if (ui.AskYesNo(Tr(TextId::AskRegisterOthersPublicKey))) {
-      NotAvailableYet(Command::KeyChainList);
+      RegisterKeyFile(path);
     }
   }
   if (done) done();

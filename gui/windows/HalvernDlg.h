@@ -27,6 +27,7 @@ namespace sorvane::gui {
 
 class CContainerViewCommands;
 class CJobRunner;
+struct ListEncryption;
 
 // The commands of the window, by their identifiers.
 enum class Command {
@@ -73,6 +74,8 @@ class CHalvernDlg : public QMainWindow {
   // or dropped on the mini window); Cancel in the dialog ends it.
   void EncryptWithDialog(const std::vector<std::filesystem::path>& paths,
                          std::function<void()> done = {});
+  // Encryption ordered from the recipient list window, for entries of one of its folders.
+  void EncryptFromList(const ListEncryption& order, std::function<void()> done = {});
   // Decryption of the given containers; directMode records the opening in their history.
   void DecryptPaths(const std::vector<std::filesystem::path>& paths, bool directMode,
                     std::function<void()> done = {});
@@ -129,7 +132,10 @@ class CHalvernDlg : public QMainWindow {
   void EncryptForSelf(const std::vector<std::filesystem::path>& paths, std::function<void()> done);
   void StartEncryption(std::vector<std::string> paths, std::vector<int> members, bool selfOnly,
                        uint32_t limitSeconds, bool fromFirstDecryption, bool history,
-                       bool deletePlaintexts, std::function<void()> done);
+                       bool deletePlaintexts, std::function<void()> done,
+                       std::filesystem::path listFolder = {});
+  void ShowKeyChainList();
+  void RegisterKeyFile(const std::filesystem::path& keyFile);
   void DecryptRequests(std::function<void()> done);
   void NotAvailableYet(Command command);
   void ShowOptions();

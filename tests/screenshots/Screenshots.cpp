@@ -13,6 +13,8 @@
 
 #include "core/keystore/KeySetCreator.h"
 #include "gui/common/UiText.h"
+#include "gui/dialogs/AuthKeyLimitSetDlg.h"
+#include "gui/dialogs/AuthkeyCompleteDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/FerrolinkLoginDiag.h"
 #include "gui/dialogs/OptionDlg.h"
@@ -26,6 +28,7 @@
 #include "gui/wizards/WizardKeygenOnSrv.h"
 #include "net/ServiceJob.h"
 #include "net/ServiceSettings.h"
+#include "gui/windows/KeyChainList.h"
 #include "texts/Catalogue.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/OnlineService.h"
@@ -155,6 +158,15 @@ int main(int argc, char** argv) {
     usecases::COnlineService online(quiet, service);
     gui::CWizardKeygenOnSrv wizard(online, quiet);
     ok = Save(wizard, out / ("server-key-wizard." + suffix + ".png")) && ok;
+    gui::CKeyChainList keyList(app);
+    keyList.SetEncryptStarter(
+        [](const gui::ListEncryption&, std::function<void()> done) { done(); });
+    ok = keyList.Open() && Save(keyList, out / ("recipient-list." + suffix + ".png")) && ok;
+    gui::CAuthKeyLimitSetDlg expiry;
+    ok = Save(expiry, out / ("auth-key-expiry." + suffix + ".png")) && ok;
+    gui::CAuthkeyCompleteDlg completion(
+        {documents / "bob.vpub", "alicePrivate.vpri", documents / "bob))alice-auth.vpub"});
+    ok = Save(completion, out / ("auth-key-complete." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);

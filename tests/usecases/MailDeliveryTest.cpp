@@ -1,13 +1,22 @@
-// Which mail addresses may be handed to the mail program.
+// Which mail addresses may be handed to the mail program, and the own public key's mail.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "net/MailSettings.h"
+#include "tests/support/MailRecording.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
+#include "texts/Catalogue.h"
 #include "usecases/MailDelivery.h"
 
 namespace sorvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(MailDeliveryTest, OnlyAddressesNamingOneMailboxAreUsable) {
   struct Case {
@@ -23,6 +32,38 @@ TEST(MailDeliveryTest, OnlyAddressesNamingOneMailboxAreUsable) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(usecases::IsUsableMailAddress(c.address), c.usable);
   }
+}
+
+TEST(MailDeliveryTest, TheOwnPublicKeyMailAsksFirstUnlessTheUserAlreadyAgreed) {
+  TempDir dir;
+  const fs::path key = dir / "alice.vpub";
+  WriteAll(key, std::vector<uint8_t>{1, 2, 3});
+  WriteMailRecorder(dir / "mailer", dir / "args");
+  MailSettings settings;
+  settings.command = {"/bin/sh", (dir / "mailer").string()};
+  settings.draftFolder = dir / "drafts";
+  const MailSettings before = CurrentMailSettings();
+  SetCurrentMailSettings(settings);
+
+  RecordingUserInterface declining;
+  declining.yesNoAnswers = {false};
+  EXPECT_EQ(usecases::CMailDelivery(declining).OwnPublicKey(key, {}),
+            usecases::CMailDelivery::Sent::Declined);
+  EXPECT_EQ(declining.questions, std::vector<std::string>{TrFormat(
+                                     TextId::MailSendOwnPublicKeyAskFormat, "alice.vpub")});
+  EXPECT_TRUE(RecordedMailArgs(dir / "args").empty());
+
+  RecordingUserInterface agreed;
+  EXPECT_NE(usecases::CMailDelivery(agreed).OwnPublicKeyAgreed(key, {"bob@example.org"}),
+            usecases::CMailDelivery::Sent::Failed);
+  EXPECT_TRUE(agreed.questions.empty());
+  const std::vector<std::string> args = RecordedMailArgs(dir / "args");
+  EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{key.string()});
+  EXPECT_EQ(ValuesAfter(args, "--subject"),
+            std::vector<std::string>{Tr(TextId::PublicKeyMailSubject)});
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args.back(), "bob@example.org");
+  SetCurrentMailSettings(before);
 }
 
 }  // namespace
