@@ -28,6 +28,8 @@
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
+#include "gui/windows/KeyPairSelection.h"
+#include "gui/windows/KeySetCreation.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -76,6 +78,7 @@ TextId CommandText(Command command) {
       {Command::Encrypt, TextId::MenuEncryption},
       {Command::Decrypt, TextId::MenuDecryption},
       {Command::SelectKey, TextId::MenuSelectKey},
+      {Command::CreateKeySet, TextId::MenuCreateKey},
       {Command::Log, TextId::MenuLog},
       {Command::Transfer, TextId::MenuTransfer},
       {Command::Option, TextId::MenuOption},
@@ -135,8 +138,8 @@ void CHalvernDlg::BuildMenus() {
   mainMenu_->setObjectName(QStringLiteral("mainMenu"));
   for (Command command :
        {Command::AuthenticateRequest, Command::CreateAuthenticationData, Command::ShowQrCode,
-        Command::KeyChainList, Command::Encrypt, Command::Decrypt, Command::SelectKey, Command::Log,
-        Command::Transfer, Command::Option, Command::KeyBackup}) {
+        Command::KeyChainList, Command::Encrypt, Command::Decrypt, Command::CreateKeySet,
+        Command::SelectKey, Command::Log, Command::Transfer, Command::Option, Command::KeyBackup}) {
     AddCommand(mainMenu_, command);
   }
   mainMenu_->addSeparator();
@@ -433,6 +436,12 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
     case Command::PopupDelete:
       WipePaths(SelectedRequests(), std::move(done));
       return;
+    case Command::CreateKeySet:
+      RunKeySetCreation(*this, serverKeygen_, std::move(done));
+      return;
+    case Command::SelectKey:
+      RunKeyPairSelection(*this);
+      break;
     case Command::Exit:
       close();
       break;

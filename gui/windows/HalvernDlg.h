@@ -36,6 +36,7 @@ enum class Command {
   Encrypt = 151,
   Decrypt = 152,
   SelectKey = 219,
+  CreateKeySet = 220,
   Log = 283,
   Transfer = 282,
   Option = 158,
@@ -85,6 +86,11 @@ class CHalvernDlg : public QMainWindow {
   const std::filesystem::path& AppFolder() const { return appFolder_; }
   // Writes the settings; the window's copy is the one written.
   void SaveSettings();
+
+  // The service's key generation, offered in the key-set wizard; unset, it is not offered.
+  void SetServerKeygen(std::function<bool(QWidget* parent)> run) { serverKeygen_ = std::move(run); }
+  // True when the selected key pair and its recipient list could be opened.
+  bool HasKeyPair() const { return hasKeyPair_; }
 
   // The key-pair owner shown in the title; empty without a key pair.
   const std::string& OwnerName() const { return ownerName_; }
@@ -138,6 +144,7 @@ class CHalvernDlg : public QMainWindow {
   SettingsStore store_;
   CJobRunner* jobs_;
   std::string ownerName_;
+  std::function<bool(QWidget* parent)> serverKeygen_;
   bool hasKeyPair_ = false;
   bool closing_ = false;
   bool closeAfterJob_ = false;
