@@ -48,6 +48,11 @@ CMailDelivery::Sent CMailDelivery::OwnPublicKey(const fs::path& publicKey,
   if (!ui_.AskYesNo(TrFormat(TextId::MailSendOwnPublicKeyAskFormat, name.c_str()))) {
     return Sent::Declined;
   }
+  return OwnPublicKeyNow(publicKey, addresses);
+}
+
+CMailDelivery::Sent CMailDelivery::OwnPublicKeyNow(const fs::path& publicKey,
+                                                   const std::vector<std::string>& addresses) {
   MailMessage message = OwnPublicKeyMail(publicKey);
   message.recipients = ToRecipients(addresses);
   return Send(message);

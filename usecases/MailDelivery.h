@@ -33,6 +33,10 @@ class CMailDelivery {
   // Asks first whether the key file is to be sent.
   Sent OwnPublicKey(const std::filesystem::path& publicKey,
                     const std::vector<std::string>& addresses);
+  // The own public key without that question, for a caller that has just asked one of its
+  // own (the offer to send a newly made key at once).
+  Sent OwnPublicKeyNow(const std::filesystem::path& publicKey,
+                       const std::vector<std::string>& addresses);
   Sent AuthKeys(const std::vector<std::filesystem::path>& files,
                 const std::vector<std::string>& addresses);
   // Encrypted containers with a body listing them.

@@ -10,8 +10,11 @@
 #include "DialogTestTools.h"
 #include "gui/common/UiText.h"
 #include "gui/dialogs/ExistKeySelectDlg.h"
+#include "gui/dialogs/GenKeyDlg.h"
 #include "gui/dialogs/KeyGenDialog1.h"
 #include "gui/dialogs/KeygenWizard.h"
+#include "gui/dialogs/PubFileName.h"
+#include "gui/jobs/JobRunner.h"
 #include "tests/support/TempDir.h"
 
 namespace sorvane::gui {
@@ -71,6 +74,30 @@ TEST(KeySetDialogs, TheFolderChoiceAndTheExistingKeyChoiceReTextAtOnce) {
   for (const auto& c : cases) {
     test::SwitchLanguage(existing, c.language);
     EXPECT_EQ(existing.windowTitle(), c.title);
+  }
+}
+
+TEST(KeySetDialogs, TheSingleKeySetDialogAndItsNameQuestionReTextAtOnce) {
+  test::JapaneseAfterTest language;
+  sorvane::test::TempDir app;
+  QWidget host;
+  CJobRunner jobs(&host);
+  CGenKeyDlg dialog(app.path(), jobs);
+  test::ExpectRetextedBothWays(dialog);
+  test::ExpectUniqueMnemonicsBothWays(dialog);
+  CPubFileName question(app.path());
+  test::ExpectRetextedBothWays(question);
+  test::ExpectUniqueMnemonicsBothWays(question);
+  const struct {
+    Language language;
+    QString dialogTitle, questionTitle;
+  } cases[] = {{Language::Japanese, "鍵セットの生成", "鍵ファイル名の入力"},
+               {Language::English, "Create Key Set", "Key file name"}};
+  for (const auto& c : cases) {
+    test::SwitchLanguage(dialog, c.language);
+    test::SwitchLanguage(question, c.language);
+    EXPECT_EQ(dialog.windowTitle(), c.dialogTitle);
+    EXPECT_EQ(question.windowTitle(), c.questionTitle);
   }
 }
 
