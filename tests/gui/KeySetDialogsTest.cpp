@@ -2,6 +2,8 @@
 // mnemonic used once.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,47 @@
 
 namespace sorvane::gui {
 namespace {
+
+// The controls below root (on every page, shown or not) that neither a text, an accessible name
+// nor a label names.
+QStringList Unnamed(const QWidget& root) {
+  QSet<const QWidget*> labelled;
+  for (const QLabel* label : root.findChildren<QLabel*>()) labelled.insert(label->buddy());
+  QStringList unnamed;
+  for (const QWidget* widget : root.findChildren<QWidget*>()) {
+    if (widget->objectName().startsWith(QLatin1String("qt_")) ||
+        qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr) {
+      continue;
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    const bool control = button != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                         qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+    const bool named = !widget->accessibleName().isEmpty() || labelled.contains(widget) ||
+                       (button != nullptr && !button->text().isEmpty());
+    if (control && !named) unnamed << widget->objectName();
+  }
+  return unnamed;
+}
+
+TEST(KeySetDialogs, EveryControlHasANameInBothLanguages) {
+  test::JapaneseAfterTest language;
+  sorvane::test::TempDir app;
+  QWidget host;
+  CJobRunner jobs(&host);
+  for (Language chosen : {Language::Japanese, Language::English}) {
+    TheCatalogue().SetLanguage(chosen);
+    CKeygenWizard wizard(app.path(), app.path(), CKeygenWizard::Pages::All);
+    wizard.SetServerKeygen([](QWidget*) { return false; });
+    CKeyGenDialog1 folder(app.path());
+    CExistKeySelectDlg existing({"hana"});
+    CGenKeyDlg single(app.path(), jobs);
+    CPubFileName question(app.path());
+    for (const QWidget* window :
+         std::initializer_list<const QWidget*>{&wizard, &folder, &existing, &single, &question}) {
+      EXPECT_EQ(Unnamed(*window), QStringList()) << window->objectName().toStdString();
+    }
+  }
+}
 
 TEST(KeySetDialogs, TheWizardReTextsEveryPageAtOnceOnALanguageSwitch) {
   test::JapaneseAfterTest language;
