@@ -99,6 +99,29 @@ CKeySetCreator::NameCheck CKeySetCreator::CheckKeyName(IUserInterface& ui, const
   return kNameAccepted;
 }
 
+CKeySetCreator::NameCheck CKeySetCreator::CheckSingleDialogName(IUserInterface& ui,
+                                                                const std::string& name,
+                                                                const fs::path& appFolder) {
+  if (name.empty()) {
+    ui.Warn(Tr(TextId::KeyNameEmpty));
+    return kNameEmpty;
+  }
+  if (Cp932Length(name) > CKeyPairGenerator::kMaxNameBytes) {
+    ui.Warn(Tr(TextId::KeyNameTooLong));
+    return kNameTooLong;
+  }
+  if (CKeyPairGenerator::HasForbiddenCharacter(name)) {
+    ui.Warn(Tr(TextId::KeyNameBadCharacter));
+    return kNameBadCharacter;
+  }
+  if (NameTaken(appFolder / (name + keyfile::kPublicKeyExtension)) ||
+      NameTaken(appFolder / (name + keyfile::kPrivateKeyNameSuffix))) {
+    ui.Warn(Tr(TextId::KeyFilesAlreadyExist));
+    return kNameExists;
+  }
+  return kNameAccepted;
+}
+
 fs::path CKeySetCreator::RootFolderFor(const fs::path& folder) {
   const fs::path trimmed = WithoutTrailingSeparator(folder);
   if (StartsWithNoCase(trimmed.filename().string(), keyfile::kKeyListFolderPrefix))

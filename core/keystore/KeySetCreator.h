@@ -95,6 +95,14 @@ class CKeySetCreator {
                                 const std::filesystem::path& appFolder,
                                 const std::filesystem::path& rootFolder);
 
+  // The checks of the older single key-set dialog, which makes the key set in the application
+  // folder: an empty name, or one of 61 bytes or more, is to be asked again (kNameEmpty,
+  // kNameTooLong); a character the generator refuses (kNameBadCharacter) or a key file of that
+  // name already in the application folder (kNameExists, KeyFilesAlreadyExist) ends the
+  // dialog's run. The first failing check shows its message.
+  static NameCheck CheckSingleDialogName(IUserInterface& ui, const std::string& name,
+                                         const std::filesystem::path& appFolder);
+
   // The folder that holds the keys when folder was chosen: its parent when its name starts
   // with "KeyList_" (in any letter case), else folder itself.
   static std::filesystem::path RootFolderFor(const std::filesystem::path& folder);

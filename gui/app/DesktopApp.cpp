@@ -169,6 +169,10 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
   SweepExpiredAuthKeys();
   if (!arguments.Paths().empty()) main_->AddRequests(arguments.Paths());
   ShowWindows();
+  // Without a key pair the user starts by making a key set, once the windows are up.
+  if (main_->Store().Values().publicKeyName.empty()) {
+    QTimer::singleShot(0, main_.get(), [this] { main_->Run(Command::CreateKeySet); });
+  }
   // The watched folder is decrypted at start when so configured.
   if (main_->Store().Values().encAndDec == 1 && !main_->Store().Values().destPath2.empty()) {
     const fs::path appFolder = appFolder_;

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <filesystem>
+#include <system_error>
 
 #include "gui/common/UiText.h"
 
@@ -164,7 +166,10 @@ std::optional<std::filesystem::path> CQtUserInterface::ChooseFileWithCheck(
                                          : FromUtf8(request.filter));
     }
     if (!suggested.isEmpty()) {
-      if (request.mode == FileChoice::Mode::ChooseFolder || request.suggested.filename().empty()) {
+      // The suggestion is a folder to start in or a file name to offer.
+      std::error_code ec;
+      if (request.mode == FileChoice::Mode::ChooseFolder || request.suggested.filename().empty() ||
+          std::filesystem::is_directory(request.suggested, ec)) {
         dialog.setDirectory(suggested);
       } else {
         dialog.setDirectory(PathText(request.suggested.parent_path()));

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,15 +26,18 @@
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/GenKeyDlg.h"
 #include "gui/dialogs/KeyChainList_Add.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/ContainerViewCommands.h"
-#include "gui/windows/OnlineServiceFlows.h"
 #include "gui/windows/KeyCertification.h"
 #include "gui/windows/KeyChainList.h"
+#include "gui/windows/KeyPairSelection.h"
+#include "gui/windows/KeySetCreation.h"
+#include "gui/windows/OnlineServiceFlows.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -83,6 +87,8 @@ TextId CommandText(Command command) {
       {Command::Encrypt, TextId::MenuEncryption},
       {Command::Decrypt, TextId::MenuDecryption},
       {Command::SelectKey, TextId::MenuSelectKey},
+      {Command::CreateKeySet, TextId::MenuCreateKey},
+      {Command::CreateKeySetInAppFolder, TextId::MenuCreateKeyInAppFolder},
       {Command::Log, TextId::MenuLog},
       {Command::Transfer, TextId::MenuTransfer},
       {Command::Option, TextId::MenuOption},
@@ -125,6 +131,21 @@ CHalvernDlg::CHalvernDlg(fs::path appFolder, QWidget* parent)
     centralWidget()->setEnabled(true);
     if (closeAfterJob_) close();
   });
+  // The key-set wizard offers the service's key generation; a failure that leaves no usable
+  // key ends the program once the wizard has gone.
+  serverKeygen_ = [this](QWidget* wizardParent) {
+    switch (RunServerKeyGeneration(wizardParent, jobs_->Ui(), appFolder_)) {
+      case ServerKeyGeneration::KeyPairReady:
+        return true;
+      case ServerKeyGeneration::EndProgram:
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+      case ServerKeyGeneration::Cancelled:
+      case ServerKeyGeneration::Failed:
+        break;
+    }
+    return false;
+  };
   Reload();
 }
 
@@ -145,8 +166,9 @@ void CHalvernDlg::BuildMenus() {
   mainMenu_->setObjectName(QStringLiteral("mainMenu"));
   for (Command command :
        {Command::AuthenticateRequest, Command::CreateAuthenticationData, Command::ShowQrCode,
-        Command::KeyChainList, Command::Encrypt, Command::Decrypt, Command::SelectKey, Command::Log,
-        Command::Transfer, Command::Option, Command::KeyBackup}) {
+        Command::KeyChainList, Command::Encrypt, Command::Decrypt, Command::CreateKeySet,
+        Command::CreateKeySetInAppFolder, Command::SelectKey, Command::Log, Command::Transfer,
+        Command::Option, Command::KeyBackup}) {
     AddCommand(mainMenu_, command);
   }
   mainMenu_->addSeparator();
@@ -449,6 +471,19 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
     case Command::PopupDelete:
       WipePaths(SelectedRequests(), std::move(done));
       return;
+    case Command::CreateKeySet:
+      RunKeySetCreation(*this, serverKeygen_, std::move(done));
+      return;
+    case Command::CreateKeySetInAppFolder: {
+      // The single dialog that makes a key set in the application folder itself.
+      CGenKeyDlg dialog(appFolder_, *jobs_, this);
+      connect(&dialog, &CGenKeyDlg::KeySetCreated, this, &CHalvernDlg::Reload);
+      dialog.exec();
+      break;
+    }
+    case Command::SelectKey:
+      RunKeyPairSelection(*this);
+      break;
     case Command::Exit:
       close();
       break;

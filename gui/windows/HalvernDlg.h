@@ -38,6 +38,8 @@ enum class Command {
   Encrypt = 151,
   Decrypt = 152,
   SelectKey = 219,
+  CreateKeySet = 220,
+  CreateKeySetInAppFolder = 221,
   Log = 283,
   Transfer = 282,
   Option = 158,
@@ -95,6 +97,9 @@ class CHalvernDlg : public QMainWindow {
   // Writes the settings; the window's copy is the one written.
   void SaveSettings();
 
+  // True when the selected key pair and its recipient list could be opened.
+  bool HasKeyPair() const { return hasKeyPair_; }
+
   // The key-pair owner shown in the title; empty without a key pair.
   const std::string& OwnerName() const { return ownerName_; }
   // Rows of the recipient list (member table indexes) that are ticked.
@@ -151,6 +156,8 @@ class CHalvernDlg : public QMainWindow {
   CJobRunner* jobs_;
   CContainerViewCommands* views_;
   std::string ownerName_;
+  // The service's key generation, offered in the key-set wizard.
+  std::function<bool(QWidget* parent)> serverKeygen_;
   bool hasKeyPair_ = false;
   bool closing_ = false;
   bool closeAfterJob_ = false;

@@ -281,6 +281,14 @@ TEST_F(DesktopAppTest, InstallThenNoUseRegistryInTheOptionsLeavesTheUsersFolders
   ASSERT_EQ(app.Start({"/Install"}), -1);
   EXPECT_TRUE(fs::exists(home / "data" / "applications" / "sorvane.desktop"));
   EXPECT_NE(Snapshot(home.path()), before);
+  {
+    // The settings are back at their defaults and name no key pair: the key-set creation
+    // opens first. It is closed here.
+    ModalScript keySet;
+    keySet.Then([](QWidget* folderChoice) { folderChoice->close(); });
+    ASSERT_TRUE(WaitUntil([&] { return keySet.Done(); }));
+    ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  }
   ModalScript answers;
   answers.Then([](QWidget* options) {
     auto* box = options->findChild<QCheckBox*>(QStringLiteral("noUseRegistry"));

@@ -1,4 +1,5 @@
-// Which mail addresses may be handed to the mail program, and the own public key's mail.
+// Which mail addresses may be handed to the mail program, and the mail of the own public key
+// with and without its question.
 
 #include <gtest/gtest.h>
 
@@ -34,35 +35,50 @@ TEST(MailDeliveryTest, OnlyAddressesNamingOneMailboxAreUsable) {
   }
 }
 
-TEST(MailDeliveryTest, TheOwnPublicKeyMailAsksFirstUnlessTheUserAlreadyAgreed) {
+TEST(MailDeliveryTest, TheOwnPublicKeyGoesOutAfterItsQuestionOrAtOnceWhenTheCallerAskedAlready) {
   TempDir dir;
-  const fs::path key = dir / "alice.vpub";
-  WriteAll(key, std::vector<uint8_t>{1, 2, 3});
-  WriteMailRecorder(dir / "mailer", dir / "args");
-  MailSettings settings;
-  settings.command = {"/bin/sh", (dir / "mailer").string()};
-  settings.draftFolder = dir / "drafts";
+  const std::filesystem::path key = dir / "Taro.vpub";
+  WriteAll(key, {1, 2, 3});
+  WriteMailRecorder(dir / "mailer.sh", dir / "args");
   const MailSettings before = CurrentMailSettings();
+  MailSettings settings;
+  settings.command = {(dir / "mailer.sh").string()};
+  settings.draftFolder = dir / "drafts";
   SetCurrentMailSettings(settings);
-
-  RecordingUserInterface declining;
-  declining.yesNoAnswers = {false};
-  EXPECT_EQ(usecases::CMailDelivery(declining).OwnPublicKey(key, {}),
-            usecases::CMailDelivery::Sent::Declined);
-  EXPECT_EQ(declining.questions, std::vector<std::string>{TrFormat(
-                                     TextId::MailSendOwnPublicKeyAskFormat, "alice.vpub")});
-  EXPECT_TRUE(RecordedMailArgs(dir / "args").empty());
-
-  RecordingUserInterface agreed;
-  EXPECT_NE(usecases::CMailDelivery(agreed).OwnPublicKeyAgreed(key, {"bob@example.org"}),
-            usecases::CMailDelivery::Sent::Failed);
-  EXPECT_TRUE(agreed.questions.empty());
-  const std::vector<std::string> args = RecordedMailArgs(dir / "args");
-  EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{key.string()});
-  EXPECT_EQ(ValuesAfter(args, "--subject"),
-            std::vector<std::string>{Tr(TextId::PublicKeyMailSubject)});
-  ASSERT_FALSE(args.empty());
-  EXPECT_EQ(args.back(), "bob@example.org");
+  const std::string question = TrFormat(TextId::MailSendOwnPublicKeyAskFormat, "Taro.vpub");
+  const struct {
+    const char* what;
+    bool askFirst;
+    bool answer;
+    usecases::CMailDelivery::Sent sent;
+    std::vector<std::string> questions;
+  } cases[] = {
+      {"asked, no", true, false, usecases::CMailDelivery::Sent::Declined, {question}},
+      {"asked, yes", true, true, usecases::CMailDelivery::Sent::HandedToMailProgram, {question}},
+      {"at once", false, false, usecases::CMailDelivery::Sent::HandedToMailProgram, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "args");
+    RecordingUserInterface ui;
+    ui.yesNoAnswers = {c.answer};
+    usecases::CMailDelivery delivery(ui);
+    const usecases::CMailDelivery::Sent sent =
+        c.askFirst ? delivery.OwnPublicKey(key, {})
+                   : delivery.OwnPublicKeyAgreed(key, {"bob@example.org"});
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(ui.questions, c.questions);
+    const std::vector<std::string> args = RecordedMailArgs(dir / "args");
+    if (c.sent == usecases::CMailDelivery::Sent::Declined) {
+      EXPECT_TRUE(args.empty());
+    } else {
+      EXPECT_EQ(ValuesAfter(args, "--subject"),
+                std::vector<std::string>{Tr(TextId::MailOwnPublicKeySubject)});
+      EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{key.string()});
+      ASSERT_FALSE(args.empty());
+      if (!c.askFirst) EXPECT_EQ(args.back(), "bob@example.org");
+    }
+  }
   SetCurrentMailSettings(before);
 }
 

@@ -76,6 +76,33 @@ TEST_F(KeySetCreatorTest, NameCheckShowsTheMessageOfTheFirstFailingRule) {
   }
 }
 
+TEST_F(KeySetCreatorTest, TheSingleDialogsNameCheckTakesTheGeneratorsCharactersAndBothKeyFiles) {
+  WriteAll(App() / "Taro.vpub", {0});
+  WriteAll(App() / "JiroPrivate.vpri", {0});
+  const struct {
+    std::string name;
+    CKeySetCreator::NameCheck expected;
+    std::string message;  // empty: accepted without a message
+  } cases[] = {
+      {"", CKeySetCreator::kNameEmpty, Tr(TextId::KeyNameEmpty)},
+      {std::string(61, 'a'), CKeySetCreator::kNameTooLong, Tr(TextId::KeyNameTooLong)},
+      {std::string(60, 'a'), CKeySetCreator::kNameAccepted, ""},
+      {"a/b", CKeySetCreator::kNameBadCharacter, Tr(TextId::KeyNameBadCharacter)},
+      // The full stop is refused by the wizard only.
+      {"a.b", CKeySetCreator::kNameAccepted, ""},
+      {"Taro", CKeySetCreator::kNameExists, Tr(TextId::KeyFilesAlreadyExist)},
+      {"Jiro", CKeySetCreator::kNameExists, Tr(TextId::KeyFilesAlreadyExist)},
+      {"Hana", CKeySetCreator::kNameAccepted, ""},
+  };
+  for (const auto& c : cases) {
+    ui.messages.clear();
+    EXPECT_EQ(CKeySetCreator::CheckSingleDialogName(ui, c.name, App()), c.expected) << c.name;
+    EXPECT_EQ(ui.MessageTexts(),
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+        << c.name;
+  }
+}
+
 TEST_F(KeySetCreatorTest, MakesEveryFileAndFolderOfTheKeySetAndSelectsIt) {
   const fs::path root = App() / "keys";
   fs::create_directories(root);

@@ -1,0 +1,29 @@
+#include "gui/windows/KeyPairSelection.h"
+
+#include <optional>
+
+#include "core/keystore/KeyPairSelector.h"
+#include "gui/dialogs/KeygenWizard.h"
+#include "gui/jobs/JobRunner.h"
+#include "gui/windows/HalvernDlg.h"
+#include "usecases/KeyStoreSession.h"
+
+namespace sorvane::gui {
+
+void RunKeyPairSelection(CHalvernDlg& window) {
+  CQtUserInterface& ui = window.Jobs().Ui();
+  usecases::CKeyStoreSession session(ui, window.AppFolder());
+  if (session.Load() != usecases::SessionStatus::Open) return;
+  CKeyPairSelector selector(session.Keys(), session.Store(), ui);
+  selector.SetOwnerPage(
+      [&](const std::string& keyName) -> std::optional<CKeyPairSelector::OwnerData> {
+        CKeygenWizard page(window.AppFolder(), session.Keys().KeyPairRoot(),
+                           CKeygenWizard::Pages::OwnerOnly, &window);
+        page.SetKeyName(keyName);
+        if (page.exec() != QDialog::Accepted) return std::nullopt;
+        return CKeyPairSelector::OwnerData{page.Owner(), page.Mail()};
+      });
+  if (selector.Select() != CKeyPairSelector::kCancelled) window.Reload();
+}
+
+}  // namespace sorvane::gui
