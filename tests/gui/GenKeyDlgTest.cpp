@@ -1,6 +1,8 @@
 // The older single key-set dialog driven as a user drives it: the name question with its
 // refusals, the key set made in the application folder, the summary of the three files and the
 // offer to mail the new public key.
+#include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "gui/common/UiText.h"
 #include "gui/dialogs/GenKeyDlg.h"
 #include "gui/jobs/JobRunner.h"
+#include "gui/windows/HalvernDlg.h"
 #include "net/MailSettings.h"
 #include "platform/AppFolder.h"
 #include "settings/SettingsStore.h"
@@ -133,6 +136,35 @@ TEST_F(GenKeyDlgTest, AForbiddenCharacterOrExistingKeyFilesEndTheRunWithNothingM
   }
   EXPECT_FALSE(fs::exists(app / "a"));
   EXPECT_FALSE(fs::exists(app / "Hana.vpub"));
+}
+
+// The main window's "鍵セットの生成（アプリケーションフォルダ）" opens the dialog, and the key set
+// it makes becomes the window's key pair.
+TEST_F(GenKeyDlgTest, TheMainWindowOpensItAndTakesTheNewKeyPair) {
+  gui::CHalvernDlg window(app.path());
+  ShowActive(window);
+  ASSERT_FALSE(window.HasKeyPair());
+  QString title;
+  ModalScript answers;
+  answers
+      .Then([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        // The dialog shows its own questions; it closes once the creation is over.
+        dialog->setProperty(ModalScript::kTakenOver, true);
+        auto* genKey = qobject_cast<gui::CGenKeyDlg*>(dialog);
+        ASSERT_NE(genKey, nullptr);
+        QObject::connect(genKey, &gui::CGenKeyDlg::GenerateDone, genKey, &QDialog::reject);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("createButton")),
+                          Qt::LeftButton);
+      })
+      .Then([](QWidget* question) { Answer(question, QStringLiteral("Taro")); })
+      .Press("ButtonNo");  // no mail now
+  window.findChild<QAction*>(QStringLiteral("command221"))->trigger();
+  EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
+  EXPECT_EQ(title, Text(TextId::GenKeyDlgTitle));
+  EXPECT_TRUE(window.HasKeyPair());
+  EXPECT_TRUE(fs::exists(app / "Taro.vpub"));
+  EXPECT_TRUE(RecordedMailArgs(work / "mail-args").empty());
 }
 
 }  // namespace

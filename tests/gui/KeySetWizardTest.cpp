@@ -91,8 +91,10 @@ TEST_F(EmptyDesktopTest, TheWizardMakesAKeySetInAFreshFolderAndTheMainWindowShow
         auto* wizard = qobject_cast<CKeygenWizard*>(modal);
         ASSERT_NE(wizard, nullptr);
         EXPECT_EQ(wizard->windowTitle(), QStringLiteral("鍵セット生成ウィザード"));
-        // Without the service's key generation the welcome page does not offer it.
-        EXPECT_FALSE(Child<QCheckBox>(wizard, "serverKeygen")->isVisibleTo(wizard));
+        // The main window offers the service's key generation; left unticked, the key set is
+        // made here.
+        EXPECT_TRUE(Child<QCheckBox>(wizard, "serverKeygen")->isVisibleTo(wizard));
+        EXPECT_FALSE(Child<QCheckBox>(wizard, "serverKeygen")->isChecked());
         ClickButton(wizard, "nextButton");
         Type(wizard, "keyName", QStringLiteral("Taro"));
         ClickButton(wizard, "nextButton");

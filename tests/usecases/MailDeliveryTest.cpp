@@ -76,7 +76,9 @@ TEST(MailDeliveryTest, TheOwnPublicKeyGoesOutAfterItsQuestionOrAtOnceWhenTheCall
                 std::vector<std::string>{Tr(TextId::MailOwnPublicKeySubject)});
       EXPECT_EQ(ValuesAfter(args, "--attach"), std::vector<std::string>{key.string()});
       ASSERT_FALSE(args.empty());
-      if (!c.askFirst) EXPECT_EQ(args.back(), "bob@example.org");
+      if (!c.askFirst) {
+        EXPECT_EQ(args.back(), "bob@example.org");
+      }
     }
   }
   SetCurrentMailSettings(before);
