@@ -253,7 +253,7 @@ void CDesktopApp::RunSwitch(const CStartupArguments& arguments) {
       main_->Run(Command::Log, end);
       break;
     case CStartupArguments::Command::KeyRepair:
-      main_->Run(Command::KeyBackup, end);
+      main_->ShowKeyRepair(end);
       break;
   }
 }

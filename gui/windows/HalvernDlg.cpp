@@ -24,8 +24,11 @@
 #include "gui/common/UiText.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/KeyBackupDlg.h"
+#include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "platform/AppFolder.h"
@@ -462,6 +465,12 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
     case Command::HelpIndex:
       Q_EMIT HelpRequested();
       break;
+    case Command::KeyBackup:
+      ShowKeyBackup();
+      break;
+    case Command::ShowQrCode:
+      ShowOwnKeyBarcode();
+      break;
     case Command::About: {
       CAboutDlg about(this);
       about.exec();
@@ -477,6 +486,32 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
 void CHalvernDlg::NotAvailableYet(Command command) {
   jobs_->Ui().Inform(TrFormat(TextId::CommandNotAvailableYet,
                               MenuText(CommandText(command)).toStdString().c_str()));
+}
+
+void CHalvernDlg::ShowKeyBackup() {
+  CKeyBackupDlg dialog(
+      appFolder_, [this] { Q_EMIT HelpRequested(); }, this);
+  dialog.exec();
+}
+
+void CHalvernDlg::ShowKeyRepair(std::function<void()> done) {
+  {
+    CKeyRepairDlg dialog(
+        appFolder_, [this] { Q_EMIT HelpRequested(); }, this);
+    dialog.exec();
+  }
+  if (done) done();
+}
+
+void CHalvernDlg::ShowOwnKeyBarcode() {
+  if (!hasKeyPair_) {
+    jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+    return;
+  }
+  const fs::path publicKey = usecases::KeyFilesFromSettings(appFolder_).publicKey;
+  const std::unique_ptr<CQrcodeViewDlg> dialog =
+      CQrcodeViewDlg::ForOwnKey(jobs_->Ui(), publicKey, registerQrKey_, this);
+  if (dialog) dialog->exec();
 }
 
 void CHalvernDlg::SwitchLanguageTo(int choice) {

@@ -77,6 +77,13 @@ class CHalvernDlg : public QMainWindow {
                     std::function<void()> done = {});
   // A key file opened directly: the questions of its kind, each leading to its flow.
   void OpenPublicKeyDirectly(const std::filesystem::path& path, std::function<void()> done = {});
+  // The repair window (the "-R" switch); done runs when it has closed.
+  void ShowKeyRepair(std::function<void()> done = {});
+  // What the barcode window's "register" button runs: the service's key status check and
+  // registration for the own key (parent: the barcode window). Without it the button is off.
+  void SetQrKeyRegistration(std::function<void(QWidget*)> registerKey) {
+    registerQrKey_ = std::move(registerKey);
+  }
   // Wipes the given files and folders after the four-button confirmation.
   void WipePaths(const std::vector<std::filesystem::path>& paths, std::function<void()> done = {});
 
@@ -126,6 +133,8 @@ class CHalvernDlg : public QMainWindow {
                        bool deletePlaintexts, std::function<void()> done);
   void DecryptRequests(std::function<void()> done);
   void NotAvailableYet(Command command);
+  void ShowKeyBackup();
+  void ShowOwnKeyBarcode();
   void ShowOptions();
   void SwitchLanguageTo(int choice);
   void ShowFileListMenu(const QPoint& where);
@@ -142,6 +151,7 @@ class CHalvernDlg : public QMainWindow {
   bool closing_ = false;
   bool closeAfterJob_ = false;
   bool exitEncryptionDone_ = false;
+  std::function<void(QWidget*)> registerQrKey_;
 
   std::map<Command, QAction*> actions_;
   QMenu* mainMenu_ = nullptr;

@@ -7,10 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <memory>
 
 #include "gui/common/UiLanguage.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/KeyBackupDlg.h"
+#include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/PubFileName.h"
+#include "gui/dialogs/QRChar2PubKey.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
+#include "gui/jobs/JobRunner.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
 #include "tests/gui/DesktopFixture.h"
@@ -62,7 +69,21 @@ TEST_F(DesktopTest, EveryControlOfEveryWindowHasANameInBothLanguages) {
     options.show();
     gui::CEncryptOptDlg encrypt({{"Bob Marley", "bob@example.org", true}}, {work / "a.txt"}, false);
     encrypt.show();
-    for (QWidget* window : std::initializer_list<QWidget*>{&main, &mini, &options, &encrypt}) {
+    gui::CKeyBackupDlg backup(alice.path());
+    backup.show();
+    gui::CKeyRepairDlg repair(alice.path());
+    repair.show();
+    const std::unique_ptr<gui::CQrcodeViewDlg> barcode =
+        gui::CQrcodeViewDlg::ForOwnKey(main.Jobs().Ui(), alice / "alice.vpub", {});
+    ASSERT_NE(barcode, nullptr);
+    barcode->show();
+    gui::CQRChar2PubKey qrImport;
+    qrImport.show();
+    gui::CPubFileName keyFileName;
+    keyFileName.show();
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&main, &mini, &options, &encrypt, &backup, &repair,
+                                         barcode.get(), &qrImport, &keyFileName}) {
       EXPECT_EQ(Unnamed(*window), QStringList()) << window->objectName().toStdString();
     }
   }
