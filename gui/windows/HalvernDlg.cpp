@@ -28,6 +28,7 @@
 #include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/QRCodeFuncSelDlg.h"
 #include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
@@ -511,6 +512,12 @@ void CHalvernDlg::ShowOwnKeyBarcode() {
   const fs::path publicKey = usecases::KeyFilesFromSettings(appFolder_).publicKey;
   const std::unique_ptr<CQrcodeViewDlg> dialog =
       CQrcodeViewDlg::ForOwnKey(jobs_->Ui(), publicKey, registerQrKey_, this);
+  if (dialog) dialog->exec();
+}
+
+void CHalvernDlg::ShowQrFunctions(const fs::path& keyFile) {
+  const std::unique_ptr<CQRCodeFuncSelDlg> dialog =
+      CQRCodeFuncSelDlg::ForKey(jobs_->Ui(), keyFile, this);
   if (dialog) dialog->exec();
 }
 

@@ -84,6 +84,9 @@ class CHalvernDlg : public QMainWindow {
   void SetQrKeyRegistration(std::function<void(QWidget*)> registerKey) {
     registerQrKey_ = std::move(registerKey);
   }
+  // The barcode functions window for a key file (the key selected in a key list): its
+  // barcode as an image, or a key from a barcode reading.
+  void ShowQrFunctions(const std::filesystem::path& keyFile);
   // Wipes the given files and folders after the four-button confirmation.
   void WipePaths(const std::vector<std::filesystem::path>& paths, std::function<void()> done = {});
 

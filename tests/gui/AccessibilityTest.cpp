@@ -15,7 +15,9 @@
 #include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/dialogs/PubFileName.h"
+#include "gui/dialogs/PubKey2QRChar.h"
 #include "gui/dialogs/QRChar2PubKey.h"
+#include "gui/dialogs/QRCodeFuncSelDlg.h"
 #include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/windows/HalvernDialogMini.h"
@@ -81,6 +83,12 @@ TEST_F(DesktopTest, EveryControlOfEveryWindowHasANameInBothLanguages) {
     qrImport.show();
     gui::CPubFileName keyFileName;
     keyFileName.show();
+    const std::unique_ptr<gui::CQRCodeFuncSelDlg> functions =
+        gui::CQRCodeFuncSelDlg::ForKey(main.Jobs().Ui(), alice / "alice.vpub");
+    ASSERT_NE(functions, nullptr);
+    functions->show();
+    gui::CPubKey2QRChar image(functions->BitmapFile());
+    image.show();
     for (QWidget* window :
          std::initializer_list<QWidget*>{&main, &mini, &options, &encrypt, &backup, &repair,
                                          barcode.get(), &qrImport, &keyFileName}) {

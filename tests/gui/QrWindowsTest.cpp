@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTest>
@@ -385,6 +387,82 @@ TEST_F(QrWindowsTest, AReadingThatIsNoKeyGetsItsMessageAndNothingIsWritten) {
     EXPECT_EQ(answers.Texts(), QStringList{c.message});
     EXPECT_EQ(FilesIn(work.path()), before);
   }
+}
+
+TEST_F(QrWindowsTest, TheFunctionsWindowShowsTheKeysBarcodeCopiesItAndSavesItBesideTheKey) {
+  gui::CHalvernDlg main(alice.path());
+  const fs::path suggested = alice / "alice-QRCode.bmp";
+  QSize pictureSize;
+  ModalScript answers;
+  answers
+      .Then([](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("qrFunctionsWindow"));
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("２次元バーコード処理機能"));
+        EXPECT_TRUE(
+            modal->findChild<QRadioButton*>(QStringLiteral("showBarcodeImage"))->isChecked());
+        QTest::mouseClick(Button(*modal, "okButton"), Qt::LeftButton);
+      })
+      .Then([&](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("qrImageWindow"));
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("２次元バーコード生成完了"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(Button(*modal, "copyToClipboard"), Qt::LeftButton);
+        pictureSize = QGuiApplication::clipboard()->image().size();
+        QTest::mouseClick(Button(*modal, "saveToFile"), Qt::LeftButton);
+      })
+      .Then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The key's name with "-QRCode.bmp", in the key's folder, is offered first.
+        EXPECT_EQ(gui::PathOf(dialog->directory().absolutePath()), alice.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("alice-QRCode.bmp"));
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+  main.ShowQrFunctions(alice / "alice.vpub");
+  EXPECT_TRUE(answers.Done());
+  ASSERT_TRUE(fs::exists(suggested));
+  EXPECT_FALSE(pictureSize.isEmpty());
+  EXPECT_EQ(ReadBytes(suggested).substr(0, 2), "BM");
+  if (!ZbarInstalled()) GTEST_SKIP() << "zbarimg is not installed (zbar-tools)";
+  // The barcode carries the key's text form, which the import window turns back into the key.
+  EXPECT_EQ(ZbarRead(suggested), std::optional<std::string>(AliceReading()));
+}
+
+TEST_F(QrWindowsTest, TheFunctionsWindowLeadsToTheImportWindow) {
+  gui::CHalvernDlg main(alice.path());
+  const std::string reading = AliceReading();
+  ModalScript answers;
+  answers
+      .Then([](QWidget* modal) {
+        QTest::mouseClick(modal->findChild<QRadioButton*>(QStringLiteral("importReading")),
+                          Qt::LeftButton);
+        QTest::mouseClick(Button(*modal, "okButton"), Qt::LeftButton);
+      })
+      .Then([&](QWidget* modal) {
+        auto* window = qobject_cast<gui::CQRChar2PubKey*>(modal);
+        ASSERT_NE(window, nullptr);
+        Paste(*window, reading);
+        QTest::mouseClick(Button(*window, "makePublicKey"), Qt::LeftButton);
+      })
+      .Then(TypeName(gui::PathText(work / "from-phone")))
+      .Press("ButtonOk")
+      .Then([](QWidget* modal) { modal->close(); });  // back on the import window: done
+  main.ShowQrFunctions(alice / "alice.vpub");
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(ReadBytes(work / "from-phone-authQR.vpub"), ReadBytes(alice / "alice.vpub"));
+}
+
+TEST_F(QrWindowsTest, AFileThatIsNoPublicKeyGetsNoBarcode) {
+  gui::CHalvernDlg main(alice.path());
+  const fs::path junk = MakeFile("junk.vpub", "not a key");
+  ModalScript answers;
+  answers.Press("ButtonOk");
+  main.ShowQrFunctions(junk);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(answers.Texts(),
+            QStringList{FromUtf8(TrFormat(TextId::QrKeyFileInvalid, junk.string().c_str()))});
 }
 
 TEST_F(QrWindowsTest, TheWindowsReTextAtOnceOnALanguageSwitch) {
