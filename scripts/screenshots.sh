@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Saves pictures of the main window, the mini window, the options and the encryption dialog in
-# Japanese and English into docs/screenshots/, drawn by a real X server (Xvfb) with the Noto CJK
-# fonts, as a user would see them.
+# Saves pictures of the main window, the mini window, the options, the encryption dialog, the key
+# backup window and the barcode window in Japanese and English into docs/screenshots/, drawn by a
+# real X server (Xvfb) with the Noto CJK fonts, as a user would see them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

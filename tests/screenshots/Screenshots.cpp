@@ -1,6 +1,7 @@
-// Shows the main window, the mini window, the options and the encryption dialog with sample
-// data (a key set made in a scratch folder, a few recipients and files) and saves a picture of
-// each in both languages: sorvane-screenshots OUTPUT_FOLDER.
+// Shows the main window, the mini window, the options, the encryption dialog, the key backup
+// window and the barcode window with sample data (a key set made in a scratch folder, a few
+// recipients and files) and saves a picture of each in both languages:
+// sorvane-screenshots OUTPUT_FOLDER.
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,11 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/keystore/KeySetCreator.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/KeyBackupDlg.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
@@ -99,6 +103,12 @@ int main(int argc, char** argv) {
     gui::CEncryptOptDlg encrypt(candidates, files, false);
     encrypt.Tick({2});
     ok = Save(encrypt, out / ("encryption-dialog." + suffix + ".png")) && ok;
+    gui::CKeyBackupDlg backup(app);
+    ok = Save(backup, out / ("key-backup." + suffix + ".png")) && ok;
+    gui::CQuietUserInterface quiet;
+    const std::unique_ptr<gui::CQrcodeViewDlg> barcode = gui::CQrcodeViewDlg::ForOwnKey(
+        quiet, usecases::KeyFilesFromSettings(app).publicKey, [](QWidget*) {});
+    ok = barcode && Save(*barcode, out / ("barcode." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);
