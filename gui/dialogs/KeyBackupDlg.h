@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class QLabel;
 class QPushButton;
