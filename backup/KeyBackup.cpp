@@ -37,8 +37,14 @@ CreateBackupOutcome CKeyBackup::CreateBackup(bool offerToSend) {
   if (PathExists(paths_.userHalf)) {
     if (PathExists(paths_.makerHalf)) {
       // An earlier backup whose maker's half was never sent: offer to send it, make nothing.
-      if (!offerToSend) return CreateBackupOutcome::PendingKept;
-      return SendPending();
+      // A damaged one is worthless to the maker; the user is told and may replace the backup.
+      CBigNum pending;
+      const HalfKeyStatus status = ReadHalfKeyFile(paths_.makerHalf, pending);
+      if (status == HalfKeyStatus::Ok) {
+        if (!offerToSend) return CreateBackupOutcome::PendingKept;
+        return SendPending();
+      }
+      ui_.Warn(HalfKeyStatusText(status, paths_.makerHalf));
     }
     if (!ui_.AskYesNo(Tr(TextId::AskOverwriteKeyBackup))) {
       return CreateBackupOutcome::OverwriteDeclined;

@@ -80,6 +80,9 @@ std::optional<fs::path> EncryptForMaker(IUserInterface& ui, const MakerHandOffSe
   EncryptionRequest request;
   request.recipientSource = RecipientSource::MakerSupportKey;
   request.showFileCount = false;
+  // The backup reports what became of the half itself; a count of one encrypted file would
+  // only puzzle the user.
+  request.reportCount = false;
   request.promptsOn = false;
   request.inputs = {file};
   request.recipients.push_back(RecipientKey::FromImage(setup.appFolder / kMakerKeyFileName,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "backup/HalfKeyFile.h"
+#include "backup/HalfKeyPaths.h"
 #include "backup/KeyRepair.h"
 #include "core/common/UserInterface.h"
 #include "net/MailSettings.h"
@@ -41,6 +42,10 @@ CKeyBackup& CKeyBackupRun::Backup() {
     backup_ = std::make_unique<CKeyBackup>(ui_, setup_, MakeKeyBackupOperations(ui_, handOff_));
   }
   return *backup_;
+}
+
+std::filesystem::path CKeyBackupRun::FragmentPath() const {
+  return setup_.appFolder.empty() ? fs::path() : KeyFragmentPath(setup_.appFolder);
 }
 
 CKeyBackupRun::Result CKeyBackupRun::Create() {
@@ -108,14 +113,22 @@ CKeyBackupRun::Result CKeyBackupRun::RequestRepair() {
   return result;
 }
 
-bool CKeyBackupRun::SendRepairFragment() {
+bool CKeyBackupRun::AskAndSendRepairFragment() { return RepairFragment(true); }
+
+bool CKeyBackupRun::SendRepairFragment() { return RepairFragment(false); }
+
+bool CKeyBackupRun::RepairFragment(bool ask) {
   bool mailFailed = false;
   const MailSettings mail = handOff_.mail;
   CKeyRepair repair(ui_, setup_.appFolder, setup_.recoveryMailbox, [&](const BackupMail& message) {
     mailFailed = HandOverBackupMail(ui_, mail, message) == MailHandOff::Failed;
     return !mailFailed;
   });
-  repair.Run();
+  if (ask) {
+    repair.Run();
+  } else {
+    repair.Accept();
+  }
   return !mailFailed;
 }
 

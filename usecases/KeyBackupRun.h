@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "backup/HalfKeyPaths.h"
 #include "backup/KeyBackup.h"
 #include "backup/MakerHandOff.h"
 #include "usecases/KeyStoreSession.h"
@@ -36,6 +37,10 @@ class CKeyBackupRun {
   // The private-key file to split in place of the selected one.
   void UsePrivateKeyFile(const std::filesystem::path& file) { setup_.privateKeyFile = file; }
   const KeyBackupSetup& Setup() const { return setup_; }
+  // The half-key files of this installation (empty when the identifier is unusable), and the
+  // key-fragment file the repair window mails.
+  const HalfKeyPaths& Paths() { return Backup().Paths(); }
+  std::filesystem::path FragmentPath() const;
 
   // What a backup operation leaves for the user to see.
   struct Result {
@@ -67,11 +72,15 @@ class CKeyBackupRun {
   Result RequestRepair();
 
   // The repair window's mail: the application folder's "keyFragment.vbky" as it is (it stays).
-  // False when the mail could not be handed over.
+  // False when the mail could not be handed over. AskAndSendRepairFragment asks the repair
+  // window's question first (for a front end without that window); SendRepairFragment is
+  // its Yes.
+  bool AskAndSendRepairFragment();
   bool SendRepairFragment();
 
  private:
   CKeyBackup& Backup();
+  bool RepairFragment(bool ask);
 
   IUserInterface& ui_;
   CKeyStoreSession session_;

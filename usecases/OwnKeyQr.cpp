@@ -5,6 +5,7 @@
 #include "net/ServicePage.h"
 #include "net/UrlEncode.h"
 #include "qr/QrBarcode.h"
+#include "qr/QrCode.h"
 
 namespace sorvane::usecases {
 
@@ -45,6 +46,16 @@ OwnKeyBarcode MakeOwnKeyQr(const QrKeyOwner& owner, const std::string& serviceBa
       BuildServicePageUrl(serviceBaseUrl, kServicePageRegister, owner.modulusText,
                           UrlEncode(owner.mail), owner.name, KeyFileCreationTime(owner.publicKey));
   const std::optional<CQrCode> code = MakeOwnKeyBarcode(barcode.url);
+  if (code) barcode.image.emplace(*code);
+  return barcode;
+}
+
+KeyTextBarcode MakeKeyTextQr(const fs::path& publicKey) {
+  KeyTextBarcode barcode;
+  std::string text;
+  barcode.status = ReadQrKeyTextFromFile(publicKey, text);
+  if (barcode.status != QrKeyFileRead::Ok) return barcode;
+  const std::optional<CQrCode> code = CQrCode::Encode(text);
   if (code) barcode.image.emplace(*code);
   return barcode;
 }

@@ -45,6 +45,15 @@ struct OwnKeyBarcode {
 // The barcode of owner's key under the service's base URL.
 OwnKeyBarcode MakeOwnKeyQr(const QrKeyOwner& owner, const std::string& serviceBaseUrl);
 
+// The barcode that passes a public key on: its QR text form, as a phone's reader hands it to
+// the correspondent, who rebuilds the key file from it. No image when the file cannot be read
+// or is no 1024-bit public key (status says which).
+struct KeyTextBarcode {
+  QrKeyFileRead status = QrKeyFileRead::CannotOpen;
+  std::optional<CQrImage> image;
+};
+KeyTextBarcode MakeKeyTextQr(const std::filesystem::path& publicKey);
+
 // Writes the public-key file NAME-authQR.vpub (name may carry a folder) from the text a
 // barcode reader produced.
 QrImportOutcome ImportKeyFromQrReading(IUserInterface& ui, const std::string& reading,

@@ -144,7 +144,7 @@ int CBackupCommand::Repair(CCliContext& context, const std::vector<std::string>&
 
   if (parser.Has("--fragment")) {
     // The repair window: "keyFragment.vbky" of the application folder goes as it is (it stays).
-    return run.SendRepairFragment() ? kExitSuccess : kExitFailure;
+    return run.AskAndSendRepairFragment() ? kExitSuccess : kExitFailure;
   }
 
   const usecases::CKeyBackupRun::Result result = run.RequestRepair();

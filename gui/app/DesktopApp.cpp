@@ -270,7 +270,7 @@ void CDesktopApp::RunSwitch(const CStartupArguments& arguments) {
       main_->ShowHistoryOf(paths, end);
       break;
     case CStartupArguments::Command::KeyRepair:
-      main_->Run(Command::KeyBackup, end);
+      main_->ShowKeyRepair(end);
       break;
   }
 }

@@ -12,6 +12,7 @@
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/PubFileName.h"
 #include "gui/jobs/JobRunner.h"
+#include "gui/jobs/QtUserInterface.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/MailDelivery.h"
 
@@ -49,13 +50,27 @@ CGenKeyDlg::CGenKeyDlg(fs::path appFolder, CJobRunner& jobs, QWidget* parent)
 }
 
 void CGenKeyDlg::Generate() {
-  CPubFileName question(appFolder_, this);
-  if (question.exec() != QDialog::Accepted || question.Check() != CKeySetCreator::kNameAccepted) {
-    Q_EMIT GenerateDone();
-    return;
+  // The name is asked again after an empty or too long one; any other refusal ends the run.
+  std::string name;
+  for (;;) {
+    CPubFileName question(this);
+    if (question.exec() != QDialog::Accepted) {
+      Q_EMIT GenerateDone();
+      return;
+    }
+    name = question.Name();
+    CQtUserInterface ui;
+    ui.SetWindow(this);
+    const CKeySetCreator::NameCheck check =
+        CKeySetCreator::CheckSingleDialogName(ui, name, appFolder_);
+    if (check == CKeySetCreator::kNameAccepted) break;
+    if (check != CKeySetCreator::kNameEmpty && check != CKeySetCreator::kNameTooLong) {
+      Q_EMIT GenerateDone();
+      return;
+    }
   }
   CKeySetCreator::Request request;
-  request.name = question.Name();
+  request.name = name;
   request.rootFolder = appFolder_;
   const fs::path appFolder = appFolder_;
   auto result = std::make_shared<CKeySetCreator::Result>();

@@ -1,13 +1,11 @@
 #pragma once
-// CPubFileName: the key-name question of the older single key-set dialog. OK checks the name
-// (CKeySetCreator::CheckSingleDialogName): an empty or too long name is named and asked again;
-// for any other refusal the dialog closes with the refusal, which ends the caller's run.
+// CPubFileName: the key-file-name window. It asks for the name of a public-key file to be
+// written ("PublicKey Filename", a "Messages:" line and a name field, OK and Cancel). The
+// name is taken exactly as typed; the caller adds the file's suffix and decides what an empty
+// name means.
 
 #include <QDialog>
-#include <filesystem>
 #include <string>
-
-#include "core/keystore/KeySetCreator.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,24 +18,19 @@ class CPubFileName : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CPubFileName(std::filesystem::path appFolder, QWidget* parent = nullptr);
+  explicit CPubFileName(QWidget* parent = nullptr);
 
-  std::string Name() const;
-  // After OK: kNameAccepted, or the refusal that ends the run.
-  CKeySetCreator::NameCheck Check() const { return check_; }
-
-  void accept() override;
   void Retranslate();
+  // The typed name (UTF-8).
+  std::string Name() const;
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
-  std::filesystem::path appFolder_;
-  CKeySetCreator::NameCheck check_ = CKeySetCreator::kNameEmpty;
-  QLabel* label_ = nullptr;
-  QLineEdit* name_ = nullptr;
-  COkCancelButtons* buttons_ = nullptr;
+  QLabel* message_;
+  QLineEdit* name_;
+  COkCancelButtons* buttons_;
 };
 
 }  // namespace sorvane::gui

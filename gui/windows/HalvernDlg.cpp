@@ -27,9 +27,13 @@
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/GenKeyDlg.h"
+#include "gui/dialogs/KeyBackupDlg.h"
 #include "gui/dialogs/KeyChainList_Add.h"
+#include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/QRCodeFuncSelDlg.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/ContainerViewCommands.h"
@@ -145,6 +149,9 @@ CHalvernDlg::CHalvernDlg(fs::path appFolder, QWidget* parent)
         break;
     }
     return false;
+  };
+  registerQrKey_ = [this](QWidget* barcodeWindow) {
+    RunKeyStatusAndRegistration(barcodeWindow, jobs_->Ui(), appFolder_);
   };
   Reload();
 }
@@ -535,14 +542,17 @@ void CHalvernDlg::Run(Command command, std::function<void()> done) {
     case Command::HelpIndex:
       Q_EMIT HelpRequested();
       break;
+    case Command::KeyBackup:
+      ShowKeyBackup();
+      break;
+    case Command::ShowQrCode:
+      ShowOwnKeyBarcode();
+      break;
     case Command::About: {
       CAboutDlg about(this);
       about.exec();
       break;
     }
-    default:
-      NotAvailableYet(command);
-      break;
   }
   finish();
 }
@@ -568,9 +578,36 @@ void CHalvernDlg::RegisterKeyFile(const fs::path& keyFile) {
   Retranslate();
 }
 
-void CHalvernDlg::NotAvailableYet(Command command) {
-  jobs_->Ui().Inform(TrFormat(TextId::CommandNotAvailableYet,
-                              MenuText(CommandText(command)).toStdString().c_str()));
+void CHalvernDlg::ShowKeyBackup() {
+  CKeyBackupDlg dialog(
+      appFolder_, [this] { Q_EMIT HelpRequested(); }, this);
+  dialog.exec();
+}
+
+void CHalvernDlg::ShowKeyRepair(std::function<void()> done) {
+  {
+    CKeyRepairDlg dialog(
+        appFolder_, [this] { Q_EMIT HelpRequested(); }, this);
+    dialog.exec();
+  }
+  if (done) done();
+}
+
+void CHalvernDlg::ShowOwnKeyBarcode() {
+  if (!hasKeyPair_) {
+    jobs_->Ui().Warn(Tr(TextId::CreateKeySetFirst));
+    return;
+  }
+  const fs::path publicKey = usecases::KeyFilesFromSettings(appFolder_).publicKey;
+  const std::unique_ptr<CQrcodeViewDlg> dialog =
+      CQrcodeViewDlg::ForOwnKey(jobs_->Ui(), publicKey, registerQrKey_, this);
+  if (dialog) dialog->exec();
+}
+
+void CHalvernDlg::ShowQrFunctions(const fs::path& keyFile) {
+  const std::unique_ptr<CQRCodeFuncSelDlg> dialog =
+      CQRCodeFuncSelDlg::ForKey(jobs_->Ui(), keyFile, this);
+  if (dialog) dialog->exec();
 }
 
 void CHalvernDlg::SwitchLanguageTo(int choice) {

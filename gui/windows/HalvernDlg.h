@@ -88,6 +88,11 @@ class CHalvernDlg : public QMainWindow {
                      std::function<void()> done = {});
   void TransferPaths(const std::vector<std::filesystem::path>& paths,
                      std::function<void()> done = {});
+  // The repair window (the "-R" switch); done runs when it has closed.
+  void ShowKeyRepair(std::function<void()> done = {});
+  // The barcode functions window for a key file (the key selected in a key list): its
+  // barcode as an image, or a key from a barcode reading.
+  void ShowQrFunctions(const std::filesystem::path& keyFile);
   // Wipes the given files and folders after the four-button confirmation.
   void WipePaths(const std::vector<std::filesystem::path>& paths, std::function<void()> done = {});
 
@@ -142,7 +147,8 @@ class CHalvernDlg : public QMainWindow {
   void ShowKeyChainList();
   void RegisterKeyFile(const std::filesystem::path& keyFile);
   void DecryptRequests(std::function<void()> done);
-  void NotAvailableYet(Command command);
+  void ShowKeyBackup();
+  void ShowOwnKeyBarcode();
   void ShowOptions();
   void SwitchLanguageTo(int choice);
   void ShowFileListMenu(const QPoint& where);
@@ -162,6 +168,8 @@ class CHalvernDlg : public QMainWindow {
   bool closing_ = false;
   bool closeAfterJob_ = false;
   bool exitEncryptionDone_ = false;
+  // The barcode window's "register": the service's key status check and registration.
+  std::function<void(QWidget*)> registerQrKey_;
 
   std::map<Command, QAction*> actions_;
   QMenu* mainMenu_ = nullptr;

@@ -201,7 +201,9 @@ TEST_F(BackupSendTest, MailProgramGetsTheEncryptedHalfWhichStaysUntilTheOutboxIs
   EXPECT_EQ(backup.KeptContainer(), container);
   ASSERT_TRUE(Exists(container));
   EXPECT_EQ(ReadAll(container), ReadAll(captured_ / container.filename()));
-  EXPECT_EQ(ui_.MessageTexts().back(), TrFormat(TextId::KeyBackupContainerKept, container.c_str()));
+  // The only message is where the container waits (no count of encrypted files).
+  EXPECT_EQ(ui_.MessageTexts(),
+            std::vector<std::string>{TrFormat(TextId::KeyBackupContainerKept, container.c_str())});
 
   // What the maker receives, decrypted, and the user's half give back the private key.
   const std::vector<uint8_t> makerHalf =

@@ -244,6 +244,36 @@ TEST_F(KeyBackupTest, AcceptingTheOverwriteWipesTheOldHalfAndMakesANewPair) {
   ExpectHalvesGiveBackTheKey(paths);
 }
 
+TEST_F(KeyBackupTest, ADamagedPendingHalfIsNamedAndNeverSentAndTheBackupMayBeReplaced) {
+  CKeyBackup backup = Make();
+  const HalfKeyPaths paths = backup.Paths();
+  ui_.yesNoAnswers = {false};
+  ASSERT_EQ(backup.CreateBackup(), CreateBackupOutcome::Created);
+  // The kept maker's half was damaged since (cut short).
+  WriteAll(paths.makerHalf, {8, 0, 0, 0, 0, 0, 0, 0, 1, 2});
+  const FileState user = StateOf(paths.userHalf);
+  const FileState maker = StateOf(paths.makerHalf);
+  const std::string damaged = HalfKeyStatusText(HalfKeyStatus::CountBeyondFile, paths.makerHalf);
+
+  // Declined: both stay as they are, nothing goes out.
+  ui_.messages.clear();
+  ui_.questions.clear();
+  ui_.yesNoAnswers = {false};
+  EXPECT_EQ(backup.CreateBackup(), CreateBackupOutcome::OverwriteDeclined);
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{damaged});
+  EXPECT_EQ(ui_.questions, std::vector<std::string>{Tr(TextId::AskOverwriteKeyBackup)});
+  EXPECT_TRUE(StateOf(paths.userHalf) == user);
+  EXPECT_TRUE(StateOf(paths.makerHalf) == maker);
+  EXPECT_TRUE(ops_.calls.empty());
+
+  // Accepted: both old halves are wiped and a sound pair replaces them.
+  ui_.yesNoAnswers = {true, false};
+  EXPECT_EQ(backup.CreateBackup(), CreateBackupOutcome::Created);
+  EXPECT_EQ(ops_.calls, (std::vector<std::string>{CallFor("wipe", paths.userHalf),
+                                                  CallFor("wipe", paths.makerHalf)}));
+  ExpectHalvesGiveBackTheKey(paths);
+}
+
 TEST_F(KeyBackupTest, OverwriteThatCannotMakeNewHalvesKeepsTheOldOne) {
   CKeyBackup backup = Make();
   const HalfKeyPaths paths = backup.Paths();

@@ -7,15 +7,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <memory>
 
 #include "core/container/TransferChoice.h"
 #include "gui/common/UiLanguage.h"
 #include "gui/dialogs/EncryptOptDlg.h"
+#include "gui/dialogs/KeyBackupDlg.h"
+#include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/PubFileName.h"
+#include "gui/dialogs/PubKey2QRChar.h"
+#include "gui/dialogs/QRChar2PubKey.h"
+#include "gui/dialogs/QRCodeFuncSelDlg.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/dialogs/ZqfAddresseeViewDlg.h"
 #include "gui/dialogs/ZqfHistoryViewDlg.h"
 #include "gui/dialogs/ZqfSelectDlg.h"
 #include "gui/dialogs/ZqfTransferDlg.h"
+#include "gui/jobs/JobRunner.h"
 #include "gui/jobs/QuietUserInterface.h"
 #include "gui/windows/HalvernDialogMini.h"
 #include "gui/windows/HalvernDlg.h"
@@ -80,8 +89,27 @@ TEST_F(DesktopTest, EveryControlOfEveryWindowHasANameInBothLanguages) {
     CTransferChoice choice(quiet);
     gui::CZqfTransferDlg transfer({work / "a.txt.zqf"}, choice);
     transfer.show();
+    gui::CKeyBackupDlg backup(alice.path());
+    backup.show();
+    gui::CKeyRepairDlg repair(alice.path());
+    repair.show();
+    const std::unique_ptr<gui::CQrcodeViewDlg> barcode =
+        gui::CQrcodeViewDlg::ForOwnKey(main.Jobs().Ui(), alice / "alice.vpub", {});
+    ASSERT_NE(barcode, nullptr);
+    barcode->show();
+    gui::CQRChar2PubKey qrImport;
+    qrImport.show();
+    gui::CPubFileName keyFileName;
+    keyFileName.show();
+    const std::unique_ptr<gui::CQRCodeFuncSelDlg> functions =
+        gui::CQRCodeFuncSelDlg::ForKey(main.Jobs().Ui(), alice / "alice.vpub");
+    ASSERT_NE(functions, nullptr);
+    functions->show();
+    gui::CPubKey2QRChar image(functions->BitmapFile());
+    image.show();
     for (QWidget* window : std::initializer_list<QWidget*>{
-             &main, &mini, &options, &encrypt, &selector, &history, &addresseeView, &transfer}) {
+             &main, &mini, &options, &encrypt, &selector, &history, &addresseeView, &transfer,
+             &backup, &repair, barcode.get(), &qrImport, &keyFileName, functions.get(), &image}) {
       EXPECT_EQ(Unnamed(*window), QStringList()) << window->objectName().toStdString();
     }
   }

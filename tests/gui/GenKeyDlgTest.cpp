@@ -30,7 +30,7 @@ using gui::Text;
 
 // Types name into the name question and presses OK.
 void Answer(QWidget* question, const QString& name) {
-  auto* edit = question->findChild<QLineEdit*>(QStringLiteral("keyName"));
+  auto* edit = question->findChild<QLineEdit*>(QStringLiteral("keyFileName"));
   ASSERT_NE(edit, nullptr) << "expected the key-name question";
   edit->clear();
   QTest::keyClicks(edit, name);
@@ -71,14 +71,11 @@ TEST_F(GenKeyDlgTest, MakesTheKeySetInTheApplicationFolderShowsItAndMailsThePubl
   QSignalSpy created(&dialog, &gui::CGenKeyDlg::KeySetCreated);
   ModalScript answers;
   answers
-      .Then([](QWidget* question) {
-        Answer(question, QString());                      // empty: asked again
-        Answer(question, QString(61, QLatin1Char('a')));  // too long: asked again
-        EXPECT_TRUE(question->isVisible());
-        Answer(question, QStringLiteral("Taro"));
-      })
+      .Then([](QWidget* question) { Answer(question, QString()); })  // empty: asked again
       .Press("ButtonOk")
-      .Press("ButtonOk")
+      .Then([](QWidget* question) { Answer(question, QString(61, QLatin1Char('a'))); })
+      .Press("ButtonOk")  // too long: asked again
+      .Then([](QWidget* question) { Answer(question, QStringLiteral("Taro")); })
       .Press("ButtonYes");  // send the key now
   Generate(dialog);
   EXPECT_TRUE(answers.Done());

@@ -55,7 +55,7 @@ TEST(KeySetDialogs, EveryControlHasANameInBothLanguages) {
     CKeyGenDialog1 folder(app.path());
     CExistKeySelectDlg existing({"hana"});
     CGenKeyDlg single(app.path(), jobs);
-    CPubFileName question(app.path());
+    CPubFileName question;
     for (const QWidget* window :
          std::initializer_list<const QWidget*>{&wizard, &folder, &existing, &single, &question}) {
       EXPECT_EQ(Unnamed(*window), QStringList()) << window->objectName().toStdString();
@@ -128,14 +128,14 @@ TEST(KeySetDialogs, TheSingleKeySetDialogAndItsNameQuestionReTextAtOnce) {
   CGenKeyDlg dialog(app.path(), jobs);
   test::ExpectRetextedBothWays(dialog);
   test::ExpectUniqueMnemonicsBothWays(dialog);
-  CPubFileName question(app.path());
+  CPubFileName question;
   test::ExpectRetextedBothWays(question);
   test::ExpectUniqueMnemonicsBothWays(question);
   const struct {
     Language language;
     QString dialogTitle, questionTitle;
-  } cases[] = {{Language::Japanese, "鍵セットの生成", "鍵ファイル名の入力"},
-               {Language::English, "Create Key Set", "Key file name"}};
+  } cases[] = {{Language::Japanese, "鍵セットの生成", "PublicKey Filename"},
+               {Language::English, "Create Key Set", "PublicKey Filename"}};
   for (const auto& c : cases) {
     test::SwitchLanguage(dialog, c.language);
     test::SwitchLanguage(question, c.language);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/keystore/KeySetCreator.h"
@@ -17,9 +18,11 @@
 #include "gui/dialogs/AuthkeyCompleteDlg.h"
 #include "gui/dialogs/EncryptOptDlg.h"
 #include "gui/dialogs/FerrolinkLoginDiag.h"
+#include "gui/dialogs/KeyBackupDlg.h"
 #include "gui/dialogs/OptionDlg.h"
 #include "gui/dialogs/OwnAccountDiag.h"
 #include "gui/dialogs/ProgressDiag.h"
+#include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/dialogs/ZqfAddresseeViewDlg.h"
 #include "gui/dialogs/ZqfHistoryViewDlg.h"
 #include "gui/jobs/QuietUserInterface.h"
@@ -167,6 +170,12 @@ int main(int argc, char** argv) {
     gui::CAuthkeyCompleteDlg completion(
         {documents / "bob.vpub", "alicePrivate.vpri", documents / "bob))alice-auth.vpub"});
     ok = Save(completion, out / ("auth-key-complete." + suffix + ".png")) && ok;
+    gui::CKeyBackupDlg backup(app);
+    ok = Save(backup, out / ("key-backup." + suffix + ".png")) && ok;
+    gui::CQuietUserInterface quiet;
+    const std::unique_ptr<gui::CQrcodeViewDlg> barcode = gui::CQrcodeViewDlg::ForOwnKey(
+        quiet, usecases::KeyFilesFromSettings(app).publicKey, [](QWidget*) {});
+    ok = barcode && Save(*barcode, out / ("barcode." + suffix + ".png")) && ok;
   }
   std::error_code ec;
   fs::remove_all(app, ec);

@@ -35,6 +35,20 @@ TEST_F(KeyBackupRunTest, TheInstallationIdentifierIsSavedOnFirstUse) {
   EXPECT_EQ(noFolder.Load(), CKeyBackupRun::Status::SessionFailed);
 }
 
+TEST_F(KeyBackupRunTest, TheFilesOfTheBackupLieInTheApplicationFolderUnderTheIdentifier) {
+  CKeyBackupRun run(ui, App());
+  ASSERT_EQ(run.Load(), CKeyBackupRun::Status::Ready);
+  const std::string id = run.Setup().installationId;
+  EXPECT_EQ(run.Paths().userHalf, App() / (id + "_user.vbky"));
+  EXPECT_EQ(run.Paths().makerHalf, App() / (id + "_qm.vbky"));
+  EXPECT_EQ(run.FragmentPath(), App() / "keyFragment.vbky");
+
+  // Before Load nothing is known, so no path is made up.
+  CKeyBackupRun unloaded(ui, App());
+  EXPECT_TRUE(unloaded.FragmentPath().empty());
+  EXPECT_TRUE(unloaded.Paths().userHalf.empty());
+}
+
 TEST_F(KeyBackupRunTest, HalvesThatMayNotGoAreRefused) {
   CKeyBackupRun run(ui, App());
   ASSERT_EQ(run.Load(), CKeyBackupRun::Status::Ready);

@@ -55,6 +55,28 @@ TEST_F(OwnKeyQrTest, KeysThatCannotStandBehindABarcode) {
             QrKeyOwner::Status::Ready);
 }
 
+TEST_F(OwnKeyQrTest, TheKeyTextBarcodeIsMadeOnlyForAPublicKey) {
+  const usecases::KeyTextBarcode made = usecases::MakeKeyTextQr(publicKey);
+  EXPECT_EQ(made.status, QrKeyFileRead::Ok);
+  ASSERT_TRUE(made.image.has_value());
+  // 256 digits with header and end line need more than the smallest symbols: version 10 at
+  // least (57 modules), with the white border.
+  EXPECT_GE(made.image->Side(), 57 + 8);
+
+  struct Case {
+    fs::path key;
+    QrKeyFileRead status;
+  };
+  for (const Case& c : {Case{work / "absent.vpub", QrKeyFileRead::CannotOpen},
+                        Case{MakeFile("junk.vpub", "not a key"), QrKeyFileRead::Malformed},
+                        Case{privateKey, QrKeyFileRead::Malformed}}) {
+    SCOPED_TRACE(c.key.string());
+    const usecases::KeyTextBarcode refused = usecases::MakeKeyTextQr(c.key);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_FALSE(refused.image.has_value());
+  }
+}
+
 TEST_F(OwnKeyQrTest, TheBarcodeCarriesTheRegistrationPage) {
   const QrKeyOwner owner =
       usecases::ReadQrKeyOwner(ui, publicKey, std::string("al+ice@example.org"), std::nullopt);
