@@ -562,6 +562,7 @@ void CHalvernDlg::ShowKeyChainList() {
   window.SetEncryptStarter([this](const ListEncryption& order, std::function<void()> done) {
     EncryptFromList(order, std::move(done));
   });
+  window.SetBarcodeFunctions([this](const fs::path& keyFile) { ShowQrFunctions(keyFile); });
   if (window.Open()) window.exec();
   ReloadRecipients();
   Retranslate();

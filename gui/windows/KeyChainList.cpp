@@ -431,14 +431,28 @@ void CKeyChainList::ShowEntryMenu(const QPoint& where) {
   if (item == nullptr || !session_) return;
   const int index = session_->Keys().FindByKeyFileName(KeyFileNameOf(item));
   const std::optional<UserData> entry = session_->Keys().GetEntry(index);
-  if (!entry || !entry->IsAuthKey()) return;
+  if (!entry) return;
+  const fs::path keyFile = session_->Keys().GetKeyFilePath(index);
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("entryMenu"));
-  QAction* make =
-      menu.addAction(FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, entry->name.c_str())));
-  make->setObjectName(QStringLiteral("makeAuthKeyForEntry"));
-  const fs::path keyFile = session_->Keys().GetKeyFilePath(index);
-  if (menu.exec(entries_->viewport()->mapToGlobal(where)) == make) Authenticate(keyFile);
+  QAction* make = nullptr;
+  if (entry->IsAuthKey()) {
+    make = menu.addAction(FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, entry->name.c_str())));
+    make->setObjectName(QStringLiteral("makeAuthKeyForEntry"));
+  }
+  QAction* barcode = nullptr;
+  if (barcode_) {
+    barcode = menu.addAction(Text(TextId::QrFunctionsTitle));
+    barcode->setObjectName(QStringLiteral("barcodeFunctions"));
+  }
+  if (menu.isEmpty()) return;
+  QAction* chosen = menu.exec(entries_->viewport()->mapToGlobal(where));
+  if (chosen == nullptr) return;
+  if (chosen == make) {
+    Authenticate(keyFile);
+  } else if (chosen == barcode) {
+    barcode_(keyFile);
+  }
 }
 
 void CKeyChainList::ShowFolderMenu(const QPoint& where) {

@@ -55,6 +55,10 @@ class CKeyChainList : public QDialog {
 
   // Without a starter the encryption button stays disabled.
   void SetEncryptStarter(EncryptStarter starter);
+  // The barcode functions for an entry's key file, offered in the entry's pop-up menu when set.
+  void SetBarcodeFunctions(std::function<void(const std::filesystem::path& keyFile)> open) {
+    barcode_ = std::move(open);
+  }
 
   // Registers key files as "Register" does with a chosen file.
   void RegisterFiles(const std::vector<std::filesystem::path>& files);
@@ -92,6 +96,7 @@ class CKeyChainList : public QDialog {
   std::unique_ptr<usecases::CKeyStoreSession> session_;
   std::unique_ptr<CRecipientListEditor> editor_;
   EncryptStarter encrypt_;
+  std::function<void(const std::filesystem::path&)> barcode_;
   // Entries cut for a move, and the folder they come from.
   std::vector<std::string> cut_;
   std::filesystem::path cutFrom_;

@@ -497,6 +497,34 @@ TEST_F(KeyChainListTest, TheMenuOfAnAuthKeyEntryMakesTheAuthKeyForTheOppositeDir
   EXPECT_TRUE(fs::exists(Top() / "bob))alice-auth.vpub"));
 }
 
+// With the barcode functions given, an entry's pop-up menu offers them for the entry's key file.
+TEST_F(KeyChainListTest, TheEntryMenuOpensTheBarcodeFunctionsForTheEntrysKey) {
+  auto list = OpenList();
+  fs::path opened;
+  list->SetBarcodeFunctions([&](const fs::path& keyFile) { opened = keyFile; });
+  QTreeWidget* entries = Entries(*list);
+  const QList<QTreeWidgetItem*> bobs =
+      entries->findItems(QStringLiteral("Bob Marley"), Qt::MatchExactly);
+  ASSERT_EQ(bobs.size(), 1);
+  QStringList offered;
+  QTimer menuWatch;
+  QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !offered.isEmpty()) return;
+    for (const QAction* action : menu->actions()) offered << action->text();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  menuWatch.start(10);
+  Q_EMIT entries->customContextMenuRequested(entries->visualItemRect(bobs.front()).center());
+  menuWatch.stop();
+  EXPECT_EQ(offered,
+            (QStringList{gui::FromUtf8(TrFormat(TextId::MakeAuthKeyForEntry, "Bob Marley")),
+                         Text(TextId::QrFunctionsTitle)}));
+  EXPECT_EQ(opened.filename(), "alice))bob-auth.vpub");  // Bob's auth key for Alice
+}
+
 // Texts of the window a user sees or a screen reader speaks: title, labels, buttons, list
 // headings and rows, accessible names.
 QStringList ShownTexts(const QWidget& root) {

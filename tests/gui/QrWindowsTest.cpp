@@ -182,9 +182,9 @@ TEST_F(QrWindowsTest, ShowQrCodeOpensTheBarcodeWindowDrawnOneModuleToAPixel) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Address(*window).rfind("https://ferrolink.example/d/?", 0), 0u) << Address(*window);
-    // Nobody wired the service registration here: its button is off.
+    // The main window hands it the service's key status check and registration.
     EXPECT_EQ(Button(*window, "registerKey")->text(), QStringLiteral("公開鍵を登録(&R)"));
-    EXPECT_FALSE(Button(*window, "registerKey")->isEnabled());
+    EXPECT_TRUE(Button(*window, "registerKey")->isEnabled());
     QTest::mouseClick(Button(*window, "closeButton"), Qt::LeftButton);
   });
   main.Run(gui::Command::ShowQrCode);

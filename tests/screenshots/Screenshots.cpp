@@ -172,7 +172,6 @@ int main(int argc, char** argv) {
     ok = Save(completion, out / ("auth-key-complete." + suffix + ".png")) && ok;
     gui::CKeyBackupDlg backup(app);
     ok = Save(backup, out / ("key-backup." + suffix + ".png")) && ok;
-    gui::CQuietUserInterface quiet;
     const std::unique_ptr<gui::CQrcodeViewDlg> barcode = gui::CQrcodeViewDlg::ForOwnKey(
         quiet, usecases::KeyFilesFromSettings(app).publicKey, [](QWidget*) {});
     ok = barcode && Save(*barcode, out / ("barcode." + suffix + ".png")) && ok;
