@@ -396,6 +396,8 @@ TEST_F(QrWindowsTest, TheFunctionsWindowShowsTheKeysBarcodeCopiesItAndSavesItBes
   ModalScript answers;
   answers
       .Then([](QWidget* modal) {
+        // The functions window closes itself after the window it opens.
+        modal->setProperty(ModalScript::kTakenOver, true);
         ASSERT_EQ(modal->objectName(), QStringLiteral("qrFunctionsWindow"));
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("２次元バーコード処理機能"));
         EXPECT_TRUE(
@@ -436,6 +438,7 @@ TEST_F(QrWindowsTest, TheFunctionsWindowLeadsToTheImportWindow) {
   ModalScript answers;
   answers
       .Then([](QWidget* modal) {
+        modal->setProperty(ModalScript::kTakenOver, true);  // it closes after the import window
         QTest::mouseClick(modal->findChild<QRadioButton*>(QStringLiteral("importReading")),
                           Qt::LeftButton);
         QTest::mouseClick(Button(*modal, "okButton"), Qt::LeftButton);
