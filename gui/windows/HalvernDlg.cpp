@@ -32,6 +32,7 @@
 #include "gui/dialogs/KeyRepairDlg.h"
 #include "gui/dialogs/Mnemonic.h"
 #include "gui/dialogs/OptionDlg.h"
+#include "gui/dialogs/OwnAccountDiag.h"
 #include "gui/dialogs/QRCodeFuncSelDlg.h"
 #include "gui/dialogs/QrcodeViewDlg.h"
 #include "gui/jobs/JobRunner.h"
@@ -42,6 +43,7 @@
 #include "gui/windows/KeyPairSelection.h"
 #include "gui/windows/KeySetCreation.h"
 #include "gui/windows/OnlineServiceFlows.h"
+#include "net/ServiceSettings.h"
 #include "platform/AppFolder.h"
 #include "platform/SystemTime.h"
 #include "settings/LanguageSwitch.h"
@@ -138,6 +140,8 @@ CHalvernDlg::CHalvernDlg(fs::path appFolder, QWidget* parent)
   // The key-set wizard offers the service's key generation; a failure that leaves no usable
   // key ends the program once the wizard has gone.
   serverKeygen_ = [this](QWidget* wizardParent) {
+    // The service makes keys only for an account holder; without one the wizard goes on here.
+    if (!HasServiceAccount(wizardParent)) return false;
     switch (RunServerKeyGeneration(wizardParent, jobs_->Ui(), appFolder_)) {
       case ServerKeyGeneration::KeyPairReady:
         return true;
@@ -605,6 +609,11 @@ void CHalvernDlg::ShowOwnKeyBarcode() {
   if (dialog) dialog->exec();
 }
 
+bool CHalvernDlg::HasServiceAccount(QWidget* parent) {
+  COwnAccountDiag question(CurrentServiceSettings().infoPageUrl, parent);
+  return question.exec() == COwnAccountDiag::kHasAccount;
+}
+
 void CHalvernDlg::ShowQrFunctions(const fs::path& keyFile) {
   const std::unique_ptr<CQRCodeFuncSelDlg> dialog =
       CQRCodeFuncSelDlg::ForKey(jobs_->Ui(), keyFile, this);
@@ -902,7 +911,13 @@ void CHalvernDlg::OpenPublicKeyDirectly(const fs::path& path, std::function<void
         CKeyCertification(this, ui, appFolder_).RequestAuthentication(path, true);
       }
       if (ui.AskYesNo(Tr(TextId::AskRegisterWithService))) {
-        RunKeyStatusAndRegistration(this, ui, appFolder_);
+        // With an account the key's status is checked and the key registered through the
+        // service; without one the service's registration page takes the key and the owner.
+        if (HasServiceAccount(this)) {
+          RunKeyStatusAndRegistration(this, ui, appFolder_);
+        } else {
+          RunPublicKeyRegistrationWindow(this, ui, appFolder_);
+        }
       }
     } else if (ui.AskYesNo(Tr(TextId::AskRegisterOthersPublicKey))) {
       RegisterKeyFile(path);

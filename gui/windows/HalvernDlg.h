@@ -132,6 +132,8 @@ class CHalvernDlg : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The account question of the key service: true when the user has an account.
+  bool HasServiceAccount(QWidget* parent);
   void BuildMenus();
   void BuildCentre();
   QAction* AddCommand(QMenu* menu, Command command);

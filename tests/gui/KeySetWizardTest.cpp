@@ -233,6 +233,43 @@ TEST_F(EmptyDesktopTest,
   }
 }
 
+// The main window asks for the service account before the service makes keys; without one
+// the wizard stays on its welcome page, nothing is made and nothing is asked of the service.
+TEST_F(EmptyDesktopTest, TheServiceKeyGenerationAsksForTheAccountFirst) {
+  CHalvernDlg window(app.path());
+  ShowActive(window);
+  bool asked = false;
+  bool stayed = false;
+  ModalScript answers;
+  answers
+      .Then([](QWidget* folderChoice) {
+        QTest::keyClick(Child<QLineEdit>(folderChoice, "keyFolder"), Qt::Key_Return);
+      })
+      .Then([&](QWidget* modal) {
+        auto* wizard = qobject_cast<CKeygenWizard*>(modal);
+        ASSERT_NE(wizard, nullptr);
+        wizard->setProperty(ModalScript::kTakenOver, true);
+        auto* option = Child<QCheckBox>(wizard, "serverKeygen");
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+        ClickButton(wizard, "nextButton");
+        stayed = wizard->isVisible() && wizard->currentId() == CKeygenWizard::kWelcomePage;
+        wizard->reject();
+      })
+      .Then([&](QWidget* account) {
+        asked = account->objectName() == QStringLiteral("ownAccount");
+        QTest::mouseClick(Child<QPushButton>(account, "haveNoAccount"), Qt::LeftButton);
+      });
+  bool over = false;
+  window.Run(gui::Command::CreateKeySet, [&over] { over = true; });
+  ASSERT_TRUE(WaitUntil([&] { return over; }, 30000));
+  EXPECT_TRUE(answers.Done());
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(window.HasKeyPair());
+  EXPECT_FALSE(fs::exists(SettingsFilePath(app.path())) &&
+               !SettingsOf(app.path()).publicKeyName.empty());
+}
+
 TEST_F(EmptyDesktopTest, AKeyListFolderStandsForItsParentAndItsKeySetCanBeTakenInstead) {
   // A complete key set made elsewhere with the terminal tool.
   TempDir other;

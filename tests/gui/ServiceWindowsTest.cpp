@@ -364,6 +364,10 @@ TEST_F(ServiceWindowsTest, OpeningTheOwnPublicKeyFileRunsTheRegistration) {
   answers
       .Press("ButtonNo")   // mail the key for authentication?
       .Press("ButtonYes")  // register with the service?
+      .Then([](QWidget* account) {
+        QTest::mouseClick(account->findChild<QPushButton*>(QStringLiteral("haveAccount")),
+                          Qt::LeftButton);
+      })
       .Then(Login(QString::fromLatin1(kPassword)))
       .Press("ButtonOk");  // uploaded
   window.OpenPublicKeyDirectly(alice / "alice.vpub");
@@ -371,6 +375,35 @@ TEST_F(ServiceWindowsTest, OpeningTheOwnPublicKeyFileRunsTheRegistration) {
   ASSERT_EQ(answers.Texts().size(), 3);
   EXPECT_EQ(answers.Texts().last(), T(TextId::ServiceUploadDone));
   EXPECT_EQ(RegisteredKey(), AliceModulus());
+}
+
+// Without an account the registration window opens instead, filled in with the key's owner;
+// nothing is sent to the service.
+TEST_F(ServiceWindowsTest, WithoutAnAccountTheOwnPublicKeyGoesToTheRegistrationWindow) {
+  AddAlice();
+  gui::CHalvernDlg window(alice.path());
+  ShowActive(window);
+  QString owner;
+  QString mail;
+  ModalScript answers;
+  answers
+      .Press("ButtonNo")   // mail the key for authentication?
+      .Press("ButtonYes")  // register with the service?
+      .Then([](QWidget* account) {
+        QTest::mouseClick(account->findChild<QPushButton*>(QStringLiteral("haveNoAccount")),
+                          Qt::LeftButton);
+      })
+      .Then([&](QWidget* registration) {
+        EXPECT_EQ(registration->objectName(), QStringLiteral("vpubRegWithService"));
+        owner = registration->findChild<QLineEdit*>(QStringLiteral("ownerName"))->text();
+        mail = registration->findChild<QLineEdit*>(QStringLiteral("ownerMail"))->text();
+        QTest::keyClick(registration, Qt::Key_Escape);
+      });
+  window.OpenPublicKeyDirectly(alice / "alice.vpub");
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(owner, QStringLiteral("Alice Liddell"));
+  EXPECT_EQ(mail, QString::fromLatin1(kAliceMail));
+  EXPECT_TRUE(service.Requests().empty());
 }
 
 // A service that never answers: the progress window shows the mode's title and status, and
