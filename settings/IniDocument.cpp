@@ -83,7 +83,11 @@ IniDocument::IniDocument(const std::string& bytes) {
   while (pos < bytes.size()) {
     const size_t nl = bytes.find('\n', pos);
     if (nl == npos) {
-      lines_.push_back(MakeLine(bytes.substr(pos), std::string()));
+      // A last line without a line feed may still end in a carriage return: that is its line
+      // ending, not part of its text (a save that adds lines after it completes it).
+      size_t end = bytes.size();
+      if (end > pos && bytes[end - 1] == '\r') --end;
+      lines_.push_back(MakeLine(bytes.substr(pos, end - pos), bytes.substr(end)));
       pos = bytes.size();
     } else {
       size_t end = nl;
@@ -103,8 +107,17 @@ std::string IniDocument::Serialize() const {
   return out;
 }
 
+void IniDocument::EndLine(Line& line, const std::string& eol) {
+  if (line.eol.empty()) {
+    line.eol = eol;
+  } else if (line.eol == "\r") {
+    line.eol = "\r\n";
+  }
+}
+
 std::string IniDocument::DefaultEol() const {
   for (const Line& line : lines_) {
+    if (line.eol == "\r") return "\r\n";  // only the last line can end so
     if (!line.eol.empty()) return line.eol;
   }
   return "\n";
@@ -147,7 +160,7 @@ void IniDocument::Set(const std::string& section, const std::string& key,
   const std::string eol = DefaultEol();
   size_t header = FindSection(section);
   if (header == npos) {
-    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
+    if (!lines_.empty()) EndLine(lines_.back(), eol);
     lines_.push_back(MakeLine("[" + section + "]", eol));
     lines_.push_back(MakeLine(text, eol));
     return;
@@ -164,7 +177,7 @@ void IniDocument::Set(const std::string& section, const std::string& key,
   for (size_t i = header + 1; i < end; ++i) {
     if (lines_[i].kind == LineKind::Key) insertAt = i + 1;
   }
-  if (lines_[insertAt - 1].eol.empty()) lines_[insertAt - 1].eol = eol;
+  EndLine(lines_[insertAt - 1], eol);
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), MakeLine(text, eol));
 }
 

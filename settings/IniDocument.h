@@ -41,7 +41,7 @@ class IniDocument {
   enum class LineKind { Other, Header, Key };
   struct Line {
     std::string text;  // without the line ending
-    std::string eol;   // "\n", "\r\n" or "" (last line without an ending)
+    std::string eol;   // "\n", "\r\n", or for the last line "\r" or "" (no ending)
     // What the line is and, for headers and keys, its name in ASCII lower case: worked out once
     // when the text is set, so that lookups compare names without parsing every line again.
     LineKind kind = LineKind::Other;
@@ -56,6 +56,8 @@ class IniDocument {
   // Index of the key's first line in the section starting at header, or npos.
   size_t FindKey(size_t header, const std::string& key) const;
   std::string DefaultEol() const;
+  // Gives a line that another line will follow a complete line ending (eol when it has none).
+  static void EndLine(Line& line, const std::string& eol);
 
   std::vector<Line> lines_;
 };

@@ -329,6 +329,26 @@ TEST(SettingsStore, AddsTheSectionWhenTheFileHasNone) {
   EXPECT_EQ(SettingsStore::Parse(out).smallMenuPosition, 4);
 }
 
+// A file whose last line ends in a carriage return without a line feed: the return is that
+// line's ending (not part of a value or section name), and saving keeps what the file meant, so
+// a second save changes nothing.
+TEST(SettingsStore, ALastLineEndingInACarriageReturnKeepsItsMeaningWhenSaved) {
+  const struct {
+    const char* file;
+    const char* language;
+  } cases[] = {{"[zqf\r", "JP"}, {"[ZQF]\r\nLanguageSel=EN\r", "EN"}, {"[Other]\na=1\r", "JP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Settings read = SettingsStore::Parse(c.file);
+    EXPECT_EQ(read.languageSel, c.language);
+    const std::string saved = SettingsStore::Merge(c.file, read);
+    const Settings readBack = SettingsStore::Parse(saved);
+    EXPECT_EQ(SettingsStore::Merge("", readBack), SettingsStore::Merge("", read));
+    EXPECT_EQ(SettingsStore::Merge(saved, readBack), saved);
+    EXPECT_EQ(saved.find("\r["), std::string::npos) << "a section glued to the line before";
+  }
+}
+
 TEST(SettingsStore, SavingLeavesNoTemporaryFileAndKeepsPermissionsAndLinks) {
   test::TempDir dir;
   fs::create_directory(dir / "real");
