@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 #include <sstream>
 
 #include "gui/common/UiLanguage.h"
 #include "platform/AppFolder.h"
+#include "settings/SettingsStore.h"
 
 namespace sorvane::test {
 
@@ -94,6 +96,19 @@ std::string DesktopTest::ReadFile(const fs::path& file) {
 void EmptyDesktopTest::SetUp() {
   gui::ApplyUiLanguage(Language::Japanese);
   SetAppFolder(app.path());
+}
+
+QStringList RecipientNames(const QWidget& mainWindow) {
+  QStringList names;
+  auto* list = mainWindow.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
+  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+  return names;
+}
+
+Settings SettingsOf(const std::filesystem::path& appFolder) {
+  SettingsStore store;
+  store.Load(SettingsFilePath(appFolder));
+  return store.Values();
 }
 
 }  // namespace sorvane::test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
 
@@ -30,6 +31,11 @@ namespace sorvane::test {
 
 // Processes events until condition holds; false when it still does not after timeoutMs. (Qt's
 // QTRY_ macros report to Qt's own test log, not to GoogleTest, so they are not used here.)
+// The names in the main window's recipient list, in order.
+QStringList RecipientNames(const QWidget& mainWindow);
+// The settings file of an application folder as read now (defaults when it is missing).
+Settings SettingsOf(const std::filesystem::path& appFolder);
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Shows a window and waits until it is the active one, so that its shortcuts work.

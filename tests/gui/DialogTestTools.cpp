@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
@@ -118,6 +119,11 @@ void ExpectUniqueMnemonicsBothWays(QWidget& root) {
     }
   }
   SwitchLanguage(root, Language::Japanese);
+}
+
+QString Refusal(const QWidget& dialog) {
+  const auto* box = dialog.findChild<QMessageBox*>(QStringLiteral("problemBox"));
+  return box != nullptr && box->isVisible() ? box->text() : QString();
 }
 
 }  // namespace sorvane::gui::test

@@ -2,8 +2,11 @@
 // What a user sees of a dialog and does with it: its texts in both languages, its mnemonics,
 // clicks on its buttons.
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <ostream>
 
 #include "texts/Catalogue.h"
@@ -52,5 +55,16 @@ void ExpectRetextedBothWays(QWidget& root);
 
 // Every mnemonic of root's buttons and labels is used once, in both languages.
 void ExpectUniqueMnemonicsBothWays(QWidget& root);
+
+// The child of root with that object name (a test failure when there is none).
+template <typename T>
+T* Find(const QWidget& root, const char* name) {
+  T* widget = root.findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+// The text of the refusal a dialog shows over itself, empty when none is shown.
+QString Refusal(const QWidget& dialog);
 
 }  // namespace sorvane::gui::test

@@ -37,18 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Click;
-
-template <typename T>
-T* Find(const QWidget& root, const char* name) {
-  T* widget = root.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
-
-QString Refusal(const QWidget& dialog) {
-  const auto* box = dialog.findChild<QMessageBox*>(QStringLiteral("problemBox"));
-  return box != nullptr && box->isVisible() ? box->text() : QString();
-}
+using test::Find;
+using test::Refusal;
 
 // Shows the dialog as the active window, so that its mnemonics work.
 void Show(QWidget& dialog) {

@@ -26,19 +26,6 @@ using gui::CHalvernDlg;
 using gui::FromUtf8;
 using gui::Text;
 
-QStringList RecipientNames(CHalvernDlg& window) {
-  QStringList names;
-  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
-  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
-  return names;
-}
-
-Settings SettingsOf(const fs::path& appFolder) {
-  SettingsStore store;
-  store.Load(SettingsFilePath(appFolder));
-  return store.Values();
-}
-
 // A file dialog step that checks the dialog's title, filter and first folder, then chooses path
 // (or cancels with an empty path).
 ModalScript::Step ChooseIn(TextId title, TextId filter, const fs::path& folder,

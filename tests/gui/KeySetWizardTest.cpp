@@ -60,19 +60,6 @@ void Type(QWidget* parent, const char* name, const QString& text) {
   }
 }
 
-QStringList RecipientNames(CHalvernDlg& window) {
-  QStringList names;
-  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
-  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
-  return names;
-}
-
-Settings SettingsOf(const fs::path& appFolder) {
-  SettingsStore store;
-  store.Load(SettingsFilePath(appFolder));
-  return store.Values();
-}
-
 TEST_F(EmptyDesktopTest, TheWizardMakesAKeySetInAFreshFolderAndTheMainWindowShowsIt) {
   CHalvernDlg window(app.path());
   ShowActive(window);

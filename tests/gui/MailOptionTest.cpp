@@ -24,17 +24,8 @@
 namespace sorvane::gui {
 namespace {
 
-template <typename T>
-T* Find(const QWidget& root, const char* name) {
-  T* widget = root.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
-
-QString Refusal(const QWidget& dialog) {
-  const auto* box = dialog.findChild<QMessageBox*>(QStringLiteral("problemBox"));
-  return box != nullptr && box->isVisible() ? box->text() : QString();
-}
+using test::Find;
+using test::Refusal;
 
 class MailOptionTest : public ::testing::Test {
  protected:

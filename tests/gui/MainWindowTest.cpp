@@ -41,13 +41,6 @@ void Tick(CHalvernDlg& window, const QStringList& names) {
   }
 }
 
-QStringList RecipientNames(CHalvernDlg& window) {
-  QStringList names;
-  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("recipientList"));
-  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
-  return names;
-}
-
 // Runs keys on the window and waits until the job they start has finished.
 void PressAndWait(CHalvernDlg& window, const QKeySequence& keys) {
   QSignalSpy finished(&window.Jobs(), &gui::CJobRunner::Finished);
