@@ -43,6 +43,12 @@ void CJobRunner::Cancel() {
 
 void CJobRunner::ShowProgress() {
   if (!Busy() || progress_ != nullptr) return;
+  // A question of the job is on screen: the progress window would cover it. It comes once
+  // the question is answered and the job still runs.
+  if (ui_.Asking()) {
+    QTimer::singleShot(kProgressDelayMs, this, &CJobRunner::ShowProgress);
+    return;
+  }
   progress_ = new CJobProgressDlg(ui_, window_);
   progress_->setAttribute(Qt::WA_DeleteOnClose);
   progress_->setWindowModality(Qt::WindowModal);

@@ -50,14 +50,19 @@ CQtUserInterface::CQtUserInterface(QObject* parent) : QObject(parent) {}
 
 void CQtUserInterface::OnUiThread(const std::function<void()>& ask) {
   if (detached_.load()) return;
-  if (QThread::currentThread() == thread()) {
+  const auto counted = [this, &ask] {
+    ++asking_;
     ask();
+    --asking_;
+  };
+  if (QThread::currentThread() == thread()) {
+    counted();
     return;
   }
   QMetaObject::invokeMethod(
       this,
-      [this, &ask] {
-        if (!detached_.load()) ask();
+      [this, &counted] {
+        if (!detached_.load()) counted();
       },
       Qt::BlockingQueuedConnection);
 }

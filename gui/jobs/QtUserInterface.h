@@ -45,6 +45,8 @@ class CQtUserInterface : public QObject, public IUserInterface {
   // From now on nothing is shown and every question comes back dismissed, also one already on
   // its way to the user-interface thread: for a window that goes away while its job runs.
   void Detach() { detached_.store(true); }
+  // True while one of its questions or messages is on screen (user-interface thread).
+  bool Asking() const { return asking_ > 0; }
 
   struct ProgressState {
     uint64_t done = 0;
@@ -61,6 +63,7 @@ class CQtUserInterface : public QObject, public IUserInterface {
   QPointer<QWidget> window_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> detached_{false};
+  int asking_ = 0;  // questions on screen; touched on the user-interface thread only
   mutable std::mutex progressMutex_;
   ProgressState progress_;
 };

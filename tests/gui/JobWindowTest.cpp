@@ -113,5 +113,35 @@ TEST(JobRunner, AWindowThatGoesAwayWhileItsJobWaitsForAnAnswerDoesNotHang) {
   EXPECT_FALSE(answer);
 }
 
+TEST(JobRunner, TheProgressWindowDoesNotCoverAQuestionOfTheJob) {
+  QWidget window;
+  window.show();
+  gui::CJobRunner runner(&window);
+  std::atomic<bool> answered{false};
+  std::atomic<bool> release{false};
+  bool progressWhileAsked = true;
+  ModalScript answers;
+  answers.Then([&](QWidget* question) {
+    // The user reads the question for longer than the progress window's delay.
+    QTest::qWait(3 * gui::CJobRunner::kProgressDelayMs);
+    progressWhileAsked = runner.ProgressWindow() != nullptr;
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("ButtonYes")),
+                      Qt::LeftButton);
+  });
+  bool ended = false;
+  ASSERT_TRUE(runner.Start(
+      [&](IUserInterface& ui) {
+        answered = ui.AskYesNo("go on?");
+        while (!release) QThread::msleep(1);
+      },
+      [&] { ended = true; }));
+  EXPECT_TRUE(WaitUntil([&] { return answered.load(); }));
+  EXPECT_FALSE(progressWhileAsked);
+  // Still running after the answer: now the progress window comes.
+  EXPECT_TRUE(WaitUntil([&] { return runner.ProgressWindow() != nullptr; }));
+  release = true;
+  EXPECT_TRUE(WaitUntil([&] { return ended; }));
+}
+
 }  // namespace
 }  // namespace sorvane::test
