@@ -106,20 +106,16 @@ CContainerReader::Outcome CContainerReader::FindSlot(const std::filesystem::path
       ui_.Error(Tr(TextId::ContainerDamaged));
       return Outcome::Skipped;
     }
-    int32_t index = CSlotTable::kNotFound;
-    const CryptoResult found = table.FindOwnSlot(own.publicKeyPath, own.privateKeyPath, index);
-    if (found.Code() == CryptoFailure::KeyFileUnreadable) {
-      ui_.Error(Tr(TextId::DecryptKeyFilesMissing));
-      return Outcome::Skipped;
-    }
-    ReportCryptApiError(ui_, found);
-    if (index < 0) continue;
-    const CryptoResult unwrapped =
-        table.UnwrapSlot(static_cast<uint32_t>(index), own.privateKeyPath);
-    if (!unwrapped) {
-      ReportCryptApiError(ui_, unwrapped);
+    CryptoResult prepared;
+    const COwnSlotKey& key = own.SlotKey(prepared);
+    if (!prepared) {
+      ReportCryptApiError(ui_, prepared);
       return noSlot();
     }
+    int32_t index = CSlotTable::kNotFound;
+    const CryptoResult found = table.OpenOwnSlot(key, index);
+    ReportCryptApiError(ui_, found);
+    if (index < 0) continue;
     uint8_t* record = table.GetSlot(index);
     SecureBuffer sessionKey(record + SlotRecord::kSessionKeyOffset, SlotRecord::kSessionKeySize);
     table.CipherSlotTail(static_cast<uint32_t>(index), sessionKey.data());

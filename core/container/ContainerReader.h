@@ -54,7 +54,7 @@ class CContainerReader {
 
   explicit CContainerReader(IUserInterface& ui) : ui_(ui) {}
 
-  // own: the user's key files (paths and images; the provider route reads the paths).
+  // own: the user's key files (paths and images; the slot search uses the images).
   Outcome Open(const std::filesystem::path& container, const OwnKeys& own, ReaderPurpose purpose,
                OpenedContainer& out);
 

@@ -235,6 +235,8 @@ void DecryptRun::Stage(size_t index, std::unique_ptr<CPendingOutput> finished,
 }
 
 bool DecryptRun::LoadOwnKeys() {
+  // Read once per job: the key prepared for the slot search is kept with the images.
+  if (!own_.publicKeyFile.empty() && !own_.privateKeyFile.empty()) return true;
   own_ = OwnKeys{};
   own_.publicKeyPath = request_.publicKeyFile;
   own_.privateKeyPath = request_.privateKeyFile;

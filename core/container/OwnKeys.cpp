@@ -88,6 +88,18 @@ SecureBuffer OwnKeys::PrivateBlob() const {
   return SecureBuffer(privateKeyFile.data() + kLengthSize, static_cast<size_t>(length));
 }
 
+const COwnSlotKey& OwnKeys::SlotKey(CryptoResult& result) const {
+  if (!slotKey_) {
+    auto prepared = std::make_shared<PreparedSlotKey>();
+    prepared->result =
+        prepared->key.Prepare(publicKeyFile.data(), publicKeyFile.size(), publicKeyPath,
+                              privateKeyFile.data(), privateKeyFile.size(), privateKeyPath);
+    slotKey_ = std::move(prepared);
+  }
+  result = slotKey_->result;
+  return slotKey_->key;
+}
+
 std::optional<KeyIdentityDigest> OwnKeys::IdentityDigest() const {
   return KeyIdentityDigest::FromPrivateKeyFile(privateKeyFile.data(), privateKeyFile.size());
 }

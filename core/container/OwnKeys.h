@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/common/SecureBuffer.h"
+#include "core/crypto/CryptoResult.h"
+#include "core/crypto/OwnSlotKey.h"
 #include "core/keystore/KeyIdentityDigest.h"
 
 namespace sorvane {
@@ -42,6 +45,18 @@ struct OwnKeys {
   // (file offsets 24 and 472). Empty when the image is too short.
   std::string ModulusHexText() const;
   SecureBuffer PrivateExponentHexText() const;
+
+  // The key pair ready for the slot search, made from the two images at the first call and kept
+  // (copies share it), so that a job opening many containers makes it once. result: the
+  // outcome of making it, the same at every call.
+  const COwnSlotKey& SlotKey(CryptoResult& result) const;
+
+ private:
+  struct PreparedSlotKey {
+    COwnSlotKey key;
+    CryptoResult result;
+  };
+  mutable std::shared_ptr<const PreparedSlotKey> slotKey_;
 };
 
 // A public-key file image is well formed: u32 L (1..4096) and exactly L bytes after it.

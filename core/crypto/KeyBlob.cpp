@@ -279,6 +279,19 @@ KeyFileRead ParseKeyFileBlob(const uint8_t* data, size_t size, SecureBuffer& blo
   return KeyFileRead::Ok;
 }
 
+CryptoResult ReadKeyFileBlobResult(const std::filesystem::path& path, SecureBuffer& blob) {
+  int error = 0;
+  switch (ReadKeyFileBlob(path, blob, &error)) {
+    case KeyFileRead::Ok:
+      return CryptoResult();
+    case KeyFileRead::CannotOpen:
+      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::strerror(error), path);
+    case KeyFileRead::Damaged:
+      break;
+  }
+  return CryptoResult::Failure(CryptoFailure::KeyFileDamaged, std::string(), path);
+}
+
 bool WriteKeyFile(const std::filesystem::path& path, const uint8_t* data, size_t size,
                   bool privateKey, std::string& error) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";

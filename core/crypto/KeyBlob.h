@@ -122,6 +122,9 @@ KeyFileRead ReadKeyFileBlob(const std::filesystem::path& path, SecureBuffer& blo
                             int* systemError = nullptr);
 // The same for a key file's bytes in memory: Ok or Damaged.
 KeyFileRead ParseKeyFileBlob(const uint8_t* data, size_t size, SecureBuffer& blob);
+// ReadKeyFileBlob as a result: KeyFileUnreadable (with the system's cause) or KeyFileDamaged,
+// naming the file.
+CryptoResult ReadKeyFileBlobResult(const std::filesystem::path& path, SecureBuffer& blob);
 
 // Writes a key file through a temporary file in the same folder that is renamed into place,
 // so that a failure leaves neither a partial file nor a lost old one. Private files get

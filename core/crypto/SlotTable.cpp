@@ -13,20 +13,6 @@ namespace sorvane {
 
 namespace {
 
-// ReadKeyFileBlob as a result: KeyFileUnreadable or KeyFileDamaged naming the file.
-CryptoResult ReadBlob(const std::filesystem::path& keyFile, SecureBuffer& blob) {
-  int error = 0;
-  switch (ReadKeyFileBlob(keyFile, blob, &error)) {
-    case KeyFileRead::Ok:
-      return CryptoResult();
-    case KeyFileRead::CannotOpen:
-      return CryptoResult::Failure(CryptoFailure::KeyFileUnreadable, std::strerror(error), keyFile);
-    case KeyFileRead::Damaged:
-      break;
-  }
-  return CryptoResult::Failure(CryptoFailure::KeyFileDamaged, std::string(), keyFile);
-}
-
 CryptoResult NoSuchSlot() { return CryptoResult::Failure(CryptoFailure::NoSuchSlot); }
 
 }  // namespace
@@ -121,54 +107,26 @@ CryptoResult CSlotTable::WrapSlot(uint32_t index, std::vector<uint8_t> publicBlo
 CryptoResult CSlotTable::WrapSlotFromKeyFile(uint32_t index,
                                              const std::filesystem::path& publicKeyFile) {
   SecureBuffer blob;
-  const CryptoResult read = ReadBlob(publicKeyFile, blob);
+  const CryptoResult read = ReadKeyFileBlobResult(publicKeyFile, blob);
   if (!read) return read;
   return WrapSlot(index, std::vector<uint8_t>(blob.data(), blob.data() + blob.size()));
 }
 
-CryptoResult CSlotTable::UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile) {
-  uint8_t* record = Record(index & kIndexMask);
-  if (record == nullptr) return NoSuchSlot();
-  SecureBuffer blob;
-  CryptoResult result = ReadBlob(privateKeyFile, blob);
-  if (!result) return result;
-  EvpPkeyPtr key = KeyFromBlob(blob.data(), blob.size(), result);
-  blob.Wipe();
-  if (!key) return result;
-  SecureBuffer plain;
-  if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, result)) {
-    return result;
-  }
-  if (plain.size() != kPlainSize) return CryptoResult::Failure(CryptoFailure::BadDataLength);
-  std::memcpy(record + kPlainOffset, plain.data(), kPlainSize);
-  std::memset(record + kPlainOffset + kPlainSize, 0, kWrappedSize - kPlainSize);
-  return CryptoResult();
-}
-
-CryptoResult CSlotTable::FindOwnSlot(const std::filesystem::path& publicKeyFile,
-                                     const std::filesystem::path& privateKeyFile, int32_t& index) {
+CryptoResult CSlotTable::OpenOwnSlot(const COwnSlotKey& key, int32_t& index) {
   index = kNotFound;
-  SecureBuffer publicBlob;
-  CryptoResult result = ReadBlob(publicKeyFile, publicBlob);
-  if (!result) return result;
-  const uint64_t ownFingerprint = Fingerprint(publicBlob.data(), publicBlob.size());
-
-  SecureBuffer privateBlob;
-  result = ReadBlob(privateKeyFile, privateBlob);
-  if (!result) return result;
-  EvpPkeyPtr key = KeyFromBlob(privateBlob.data(), privateBlob.size(), result);
-  privateBlob.Wipe();
-  if (!key) return result;
-
+  if (!key.Ready()) return CryptoResult::Failure(CryptoFailure::KeyFileDamaged);
   for (int32_t i = 0; i < count_; ++i) {
-    const uint8_t* record = Record(static_cast<uint32_t>(i));
-    if (LoadFingerprint(record + kKeyFingerprintOffset) != ownFingerprint) continue;
+    uint8_t* record = Record(static_cast<uint32_t>(i));
+    if (LoadFingerprint(record + kKeyFingerprintOffset) != key.PublicFingerprint()) continue;
     SecureBuffer plain;
-    if (!RsaDecryptBlock(key.get(), record + kPlainOffset, kWrappedSize, plain, result)) {
+    CryptoResult result;
+    if (!RsaDecryptBlock(key.PrivateKey(), record + kPlainOffset, kWrappedSize, plain, result)) {
       return result;
     }
     if (plain.size() == kPlainSize && Fingerprint(plain.data(), kPlainSize) ==
                                           LoadFingerprint(record + kPlainFingerprintOffset)) {
+      std::memcpy(record + kPlainOffset, plain.data(), kPlainSize);
+      std::memset(record + kPlainOffset + kPlainSize, 0, kWrappedSize - kPlainSize);
       index = i;
       return CryptoResult();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // CSlotTable: the 256-byte addressee slot records of one container, held in memory, and the
-// operations that wrap a record for a recipient's RSA public key, find the reader's own record
-// and unwrap it. The provider operations return a CryptoResult; the caller words failures.
+// operations that wrap a record for a recipient's RSA public key and find and open the reader's
+// own record. The provider operations return a CryptoResult; the caller words failures.
 //
 // Record areas used here:
 //   0..7     fingerprint of the recipient's public-key blob
@@ -19,6 +19,7 @@
 #include "core/common/SecureBuffer.h"
 #include "core/crypto/CryptoResult.h"
 #include "core/crypto/KeyBlob.h"
+#include "core/crypto/OwnSlotKey.h"
 #include "core/crypto/StreamCipher.h"
 
 namespace sorvane {
@@ -40,7 +41,7 @@ class CSlotTable {
   static_assert(kPlainOffset + kWrappedSize == kTailOffset, "RSA block ends where the tail starts");
   static_assert(kTailOffset + kTailSize == kRecordSize, "tail ends the record");
 
-  // The index FindOwnSlot gives when no record is the reader's.
+  // The index OpenOwnSlot gives when no record is the reader's.
   static constexpr int32_t kNotFound = -1;
 
   CSlotTable() = default;
@@ -70,16 +71,12 @@ class CSlotTable {
   CryptoResult WrapSlot(uint32_t index, std::vector<uint8_t> publicBlob);
   // WrapSlot with the blob of a public-key file (KeyFileUnreadable, KeyFileDamaged).
   CryptoResult WrapSlotFromKeyFile(uint32_t index, const std::filesystem::path& publicKeyFile);
-  // Opens a wrapped record with the reader's private-key file: bytes 16..127 become the plain
-  // block, 128..143 zero. On failure (NoSuchSlot, KeyFileUnreadable, KeyFileDamaged, or the
-  // key's or the library's) the record is as it was.
-  CryptoResult UnwrapSlot(uint32_t index, const std::filesystem::path& privateKeyFile);
-  // Sets index to the first record made for the reader's key pair whose RSA block opens to a
-  // plain block with the recorded fingerprint, or to kNotFound: when there is none (success)
-  // and on any failure (KeyFileUnreadable when a key file cannot be opened). Records are not
-  // changed.
-  CryptoResult FindOwnSlot(const std::filesystem::path& publicKeyFile,
-                           const std::filesystem::path& privateKeyFile, int32_t& index);
+  // Finds the first record made for the reader's key pair whose RSA block opens to a plain
+  // block with the recorded fingerprint, and opens it: bytes 16..127 become the plain block,
+  // 128..143 zero. index is that record, or kNotFound when there is none (success) and on a
+  // failure (the key's or the library's, for a record made for this key pair that does not
+  // open); other records are never changed, nor is any record on failure.
+  CryptoResult OpenOwnSlot(const COwnSlotKey& key, int32_t& index);
 
  private:
   uint8_t* Record(uint32_t index);  // null when out of range

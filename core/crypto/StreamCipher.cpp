@@ -335,12 +335,13 @@ void CStreamCipher::AllowKeystreamAhead(bool allowed) {
   g_aheadAllowed.store(allowed, std::memory_order_relaxed);
 }
 
-CStreamCipher::CStreamCipher() : workBuffer_(new uint8_t[kWorkBufferSize]) {}
+CStreamCipher::CStreamCipher() = default;
 
 CStreamCipher::~CStreamCipher() {
   if (state_) Clear(false);
-  // The buffer held plaintext of the last file processed.
-  SecureWipe(workBuffer_.get(), kWorkBufferSize);
+  // The buffer held plaintext of the files processed; only the part ever filled is wiped, so
+  // that a cipher used for a small file does not wipe a whole megabyte.
+  if (workBuffer_) SecureWipe(workBuffer_.get(), workBufferUsed_);
 }
 
 void CStreamCipher::SetWordCount(int32_t count) { wordCount_ = count; }
@@ -440,6 +441,7 @@ void CStreamCipher::CryptWorkBuffer(size_t count) {
   // A partial last block is padded inside the buffer (count < kWorkBufferSize whenever the
   // count is not a multiple of 16); the padding is enciphered but never written.
   std::memset(data + count, 0, blocks * kBlockSize - count);
+  workBufferUsed_ = std::max(workBufferUsed_, blocks * kBlockSize);
   CryptBlocks(data, data, blocks);
 }
 
@@ -454,6 +456,7 @@ uint64_t CStreamCipher::CryptStreamLength(std::FILE* input, uint64_t length, std
 }
 
 uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE* output) {
+  if (!workBuffer_) workBuffer_.reset(new uint8_t[kWorkBufferSize]);
   uint8_t* data = workBuffer_.get();
   bool ahead = false;
   uint64_t done = 0;
@@ -461,6 +464,7 @@ uint64_t CStreamCipher::CryptChunks(std::FILE* input, uint64_t length, std::FILE
     const uint64_t left = length - done;
     const size_t want = left > kWorkBufferSize ? kWorkBufferSize : static_cast<size_t>(left);
     const size_t got = std::fread(data, 1, want, input);
+    workBufferUsed_ = std::max(workBufferUsed_, got);
     if (got == 0) break;
     // More than one chunk to go: from here on the keystream comes from a second thread.
     if (!ahead && mode_ == 3 && got == kWorkBufferSize && left > got &&

@@ -107,7 +107,8 @@ class CStreamCipher {
   int32_t wordCount_ = -1;
   int32_t mode_ = 3;
   uint32_t collectedBits_ = 0;
-  std::unique_ptr<uint8_t[]> workBuffer_;
+  std::unique_ptr<uint8_t[]> workBuffer_;  // made at the first file operation
+  size_t workBufferUsed_ = 0;              // bytes of it that ever held data
   std::unique_ptr<CKeystreamAhead> ahead_;
   ChunkObserver chunkObserver_;  // made at the first stream long enough to use it
 };

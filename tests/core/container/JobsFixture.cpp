@@ -98,11 +98,12 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
   CSlotTable table;
   EXPECT_EQ(
       table.LoadSlots(static_cast<int32_t>(out.layout.slotCount), blocks.data(), blocks.size()), 1);
+  COwnSlotKey own;
+  EXPECT_TRUE(own.PrepareFromFiles(reader.publicKey, reader.privateKey));
   int32_t index = CSlotTable::kNotFound;
-  EXPECT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
+  EXPECT_TRUE(table.OpenOwnSlot(own, index));
   EXPECT_GE(index, 0) << "no slot for " << reader.name;
   if (index < 0) return out;
-  EXPECT_TRUE(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey));
   uint8_t key[32];
   std::copy(table.GetSlot(index) + 16, table.GetSlot(index) + 48, key);
   table.CipherSlotTail(static_cast<uint32_t>(index), key);
@@ -122,10 +123,11 @@ void RewriteStoredName(const std::filesystem::path& container, const User& reade
   CSlotTable table;
   ASSERT_EQ(table.LoadSlots(static_cast<int32_t>(layout.slotCount), blocks.data(), blocks.size()),
             1);
+  COwnSlotKey key;
+  ASSERT_TRUE(key.PrepareFromFiles(reader.publicKey, reader.privateKey));
   int32_t index = CSlotTable::kNotFound;
-  ASSERT_TRUE(table.FindOwnSlot(reader.publicKey, reader.privateKey, index));
+  ASSERT_TRUE(table.OpenOwnSlot(key, index));
   ASSERT_GE(index, 0);
-  ASSERT_TRUE(table.UnwrapSlot(static_cast<uint32_t>(index), reader.privateKey));
   uint8_t* record = table.GetSlot(index);
   std::fill(record + SlotRecord::kFileNameOffset,
             record + SlotRecord::kFileNameOffset + SlotRecord::kFileNameSize, 0);

@@ -50,17 +50,37 @@ class SlotTableTest : public ::testing::Test {
     ReportCryptApiError(ui_, result);
     return result;
   }
-  // FindOwnSlot shown the same way; the index, with the result kept in found_.
+  // The key pair made from two key files, the result shown the same way and kept in found_.
+  COwnSlotKey Key(const std::filesystem::path& publicKeyFile,
+                  const std::filesystem::path& privateKeyFile) {
+    COwnSlotKey key;
+    found_ = Shown(key.PrepareFromFiles(publicKeyFile, privateKeyFile));
+    return key;
+  }
+  // OpenOwnSlot on a copy of the table (the table itself stays as it is), shown the same way;
+  // the index, with the result kept in found_ and the opened record in opened_.
   int32_t Find(const std::filesystem::path& publicKeyFile,
                const std::filesystem::path& privateKeyFile) {
+    const COwnSlotKey key = Key(publicKeyFile, privateKeyFile);
+    if (!found_) return CSlotTable::kNotFound;
+    return Open(key);
+  }
+  int32_t Open(const COwnSlotKey& key) {
+    Bytes records(static_cast<size_t>(table_.Count()) * CSlotTable::kRecordSize);
+    table_.CopySlotsOut(records.data(), records.size());
+    CSlotTable copy;
+    EXPECT_EQ(copy.LoadSlots(table_.Count(), records.data(), records.size()), 1);
     int32_t index = 0;
-    found_ = Shown(table_.FindOwnSlot(publicKeyFile, privateKeyFile, index));
+    found_ = Shown(copy.OpenOwnSlot(key, index));
+    opened_.clear();
+    if (index >= 0) opened_ = Slice(copy.GetSlot(index), 0, 256);
     return index;
   }
 
   RecordingUserInterface ui_;
   CSlotTable table_;
   CryptoResult found_;
+  Bytes opened_;
 };
 
 TEST_F(SlotTableTest, WrappedSlotOpensWithPlainOpenSsl) {
@@ -94,18 +114,14 @@ TEST_F(SlotTableTest, UnwrapsASlotWrappedByPlainOpenSsl) {
   ASSERT_EQ(table_.AllocateSlots(3), 1);
   ASSERT_EQ(table_.SetSlot(2, record.data()), 1);
   EXPECT_EQ(Find(AliceKeys().publicFile, AliceKeys().privateFile), 2);
-  EXPECT_EQ(Slice(table_.GetSlot(2), 0, 256), record) << "finding does not change records";
-
-  ASSERT_TRUE(Shown(table_.UnwrapSlot(2, AliceKeys().privateFile)));
-  const uint8_t* opened = table_.GetSlot(2);
-  EXPECT_EQ(Slice(opened, 16, 128), plainBlock);
-  EXPECT_EQ(Slice(opened, 128, 144), Bytes(16, 0));
-  EXPECT_EQ(Slice(opened, 0, 16), Slice(record.data(), 0, 16)) << "fingerprints unchanged";
-  EXPECT_EQ(Slice(opened, 144, 256), Slice(record.data(), 144, 256));
+  EXPECT_EQ(Slice(opened_.data(), 16, 128), plainBlock);
+  EXPECT_EQ(Slice(opened_.data(), 128, 144), Bytes(16, 0));
+  EXPECT_EQ(Slice(opened_.data(), 0, 16), Slice(record.data(), 0, 16)) << "fingerprints unchanged";
+  EXPECT_EQ(Slice(opened_.data(), 144, 256), Slice(record.data(), 144, 256));
   EXPECT_TRUE(ui_.messages.empty());
 }
 
-TEST_F(SlotTableTest, FindOwnSlotAmongOtherRecipients) {
+TEST_F(SlotTableTest, OpenOwnSlotAmongOtherRecipients) {
   Fill(4);
   ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(0, BobKeys().publicFile)));
   ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile)));
@@ -151,15 +167,24 @@ TEST_F(SlotTableTest, DamagedRsaBlockIsReported) {
   ASSERT_TRUE(Shown(table_.WrapSlotFromKeyFile(1, AliceKeys().publicFile)));
   table_.GetSlot(0)[16 + 64] ^= 0x10;  // opens to garbage padding
   const Bytes damaged = Slice(table_.GetSlot(0), 0, 256);
+  const Bytes intact = Slice(table_.GetSlot(1), 0, 256);
 
-  EXPECT_FALSE(Shown(table_.UnwrapSlot(0, AliceKeys().privateFile)));
+  // The first record made for the key does not open: a failure, and no record changes.
+  const COwnSlotKey alice = Key(AliceKeys().publicFile, AliceKeys().privateFile);
+  int32_t index = 0;
+  EXPECT_FALSE(Shown(table_.OpenOwnSlot(alice, index)));
+  EXPECT_EQ(index, CSlotTable::kNotFound);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text.rfind(kSlotPrefix, 0), 0u) << ui_.messages[0].text;
-  EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), damaged) << "a failed unwrap leaves the record";
+  EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), damaged) << "a failed opening leaves the record";
+  EXPECT_EQ(Slice(table_.GetSlot(1), 0, 256), intact);
 
-  // Unwrapping with the wrong private key is a failure too, never made-up data.
-  EXPECT_FALSE(Shown(table_.UnwrapSlot(1, BobKeys().privateFile)));
+  // A private key that is not the public key's partner is a failure too, never made-up data.
+  std::memcpy(table_.GetSlot(0), intact.data(), 256);
+  const COwnSlotKey mixed = Key(AliceKeys().publicFile, BobKeys().privateFile);
+  EXPECT_FALSE(Shown(table_.OpenOwnSlot(mixed, index)));
   EXPECT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), intact);
 }
 
 TEST_F(SlotTableTest, CipherSlotTailTwiceRestores) {
@@ -196,8 +221,6 @@ TEST_F(SlotTableTest, IndexesOutOfRange) {
   EXPECT_EQ(table_.CipherSlotTail(2, key), 0);
   EXPECT_EQ(table_.CipherSlotTail(0xFFFFFFFFu, key), 0);  // low 24 bits: 0xFFFFFF
   EXPECT_EQ(Shown(table_.WrapSlotFromKeyFile(2, AliceKeys().publicFile)).Code(),
-            CryptoFailure::NoSuchSlot);
-  EXPECT_EQ(Shown(table_.UnwrapSlot(0x01000002u, AliceKeys().privateFile)).Code(),
             CryptoFailure::NoSuchSlot);
   EXPECT_TRUE(ui_.messages.empty());
 }
@@ -254,8 +277,10 @@ TEST_F(SlotTableTest, BadKeyFilesFailWithoutTouchingTheRecord) {
       EXPECT_FALSE(Shown(table_.WrapSlotFromKeyFile(0, dir / "bad.vpub")));
       EXPECT_EQ(ui_.messages.size(), 1u);
     }
-    EXPECT_FALSE(Shown(table_.UnwrapSlot(0, dir / "badPrivate.vpri")));
     EXPECT_EQ(Find(dir / "bad.vpub", dir / "badPrivate.vpri"), CSlotTable::kNotFound);
+    if (std::string(c.name) != "swapped roles") {
+      EXPECT_FALSE(found_);
+    }
     EXPECT_EQ(Slice(table_.GetSlot(0), 0, 256), before);
     for (const std::string& text : ui_.MessageTexts()) {
       EXPECT_EQ(text.rfind(kSlotPrefix, 0), 0u) << text;
