@@ -17,8 +17,8 @@
 // reads and writes; thread CPU time would hide it), plus cpu_ns_per_byte: the CPU time of the
 // whole process, all threads, per byte. Run them on an idle machine. The in-memory benchmarks
 // report CPU time of the benchmark thread. cycles_per_byte converts the time (wall time for
-// files) with the core clock, which is measured at start-up from a chain of dependent additions
-// (one cycle each) timed by the time stamp counter.
+// files) with the core clock, which is measured at start-up from a chain of dependent
+// multiplications (three cycles each) timed by the time stamp counter.
 //
 // Files go to $SORVANE_BENCH_DIR, else /dev/shm when writable, else /tmp. On a busy machine run
 // with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -95,29 +95,31 @@ double TicksPerNano() {
 #endif
 }
 
-// Core cycles per TSC tick, from a chain of dependent additions (best of several tries).
+// Core cycles per TSC tick, from a chain of dependent 64-bit multiplications (three cycles each
+// on every x86-64 core of the last fifteen years, Intel and AMD alike), best of several tries.
+// A chain of additions of a constant would not do: newer cores fold such additions at register
+// renaming, and the chain then runs several times faster than one per cycle (seen on a Xeon of
+// the Sapphire Rapids generation: 7.4 "cycles" per tick instead of 1.4).
 double CoreCyclesPerTick() {
 #if SORVANE_BENCH_TSC
   static const double ratio = [] {
     uint64_t best = ~uint64_t{0};
     uint64_t x = 1;
-    constexpr long kLoops = 200000;  // 32 dependent additions each
+    const uint64_t factor = 3;
+    constexpr long kLoops = 100000;  // 8 dependent multiplications each
     for (int attempt = 0; attempt < 50; ++attempt) {
       const uint64_t start = __rdtsc();
       for (long i = 0; i < kLoops; ++i) {
         __asm__ volatile(
-            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
-            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
-            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
-            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
-            "add $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\tadd $1,%0\n\t"
-            "add $1,%0\n\tadd $1,%0\n\t"
-            : "+r"(x));
+            "imul %1,%0\n\timul %1,%0\n\timul %1,%0\n\timul %1,%0\n\t"
+            "imul %1,%0\n\timul %1,%0\n\timul %1,%0\n\timul %1,%0"
+            : "+r"(x)
+            : "r"(factor));
       }
       const uint64_t ticks = __rdtsc() - start;
       if (ticks < best) best = ticks;
     }
-    return static_cast<double>(kLoops) * 32.0 / static_cast<double>(best);
+    return static_cast<double>(kLoops) * 8.0 * 3.0 / static_cast<double>(best);
   }();
   return ratio;
 #else
