@@ -184,9 +184,15 @@ void IniDocument::Set(const std::string& section, const std::string& key,
 bool IniDocument::Remove(const std::string& section, const std::string& key) {
   const size_t header = FindSection(section);
   if (header == npos) return false;
-  const size_t at = FindKey(header, key);
-  if (at == npos) return false;
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+  // Every copy of the key goes: a second copy left behind would be read as its value next time.
+  const std::string wanted = AsciiLower(key);
+  const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
+  const auto end = lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header));
+  const auto kept = std::remove_if(first, end, [&wanted](const Line& line) {
+    return line.kind == LineKind::Key && line.name == wanted;
+  });
+  if (kept == end) return false;
+  lines_.erase(kept, end);
   return true;
 }
 

@@ -34,7 +34,7 @@ class IniDocument {
   // surrounding blanks would otherwise be lost on reading. It must not hold a line break.
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
-  // Removes the key's line; returns whether there was one.
+  // Removes every line of the key in the section; returns whether there was one.
   bool Remove(const std::string& section, const std::string& key);
 
  private:

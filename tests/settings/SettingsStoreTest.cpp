@@ -349,6 +349,31 @@ TEST(SettingsStore, ALastLineEndingInACarriageReturnKeepsItsMeaningWhenSaved) {
   }
 }
 
+TEST(SettingsStore, EveryCopyOfADroppedFullFormGoesAtTheFirstSave) {
+  // A full form written twice (a hand edit, another program), the second one found by fuzzing
+  // without a line ending: a save that drops the full form drops every copy, so that the next
+  // save changes nothing and no copy is read back as the value.
+  const struct {
+    const char* file;
+    const char* destPath1;
+  } cases[] = {
+      {"[zqf\ninstallationid.utf8=\ninstallationid.utf8=", ""},
+      {"[ZQF]\r\nDestPath1=/srv/a\r\nDestPath1.UTF8=%2Fsrv%2Fa\r\nDestPath1.UTF8=%2Fsrv%2Fb\r\n",
+       "/srv/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Settings read = SettingsStore::Parse(c.file);
+    EXPECT_EQ(read.destPath1, c.destPath1);
+    const std::string saved = SettingsStore::Merge(c.file, read);
+    EXPECT_EQ(saved.find(".utf8"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(".UTF8"), std::string::npos) << saved;
+    const Settings readBack = SettingsStore::Parse(saved);
+    EXPECT_EQ(readBack.destPath1, c.destPath1);
+    EXPECT_EQ(SettingsStore::Merge(saved, readBack), saved);
+  }
+}
+
 TEST(SettingsStore, SavingLeavesNoTemporaryFileAndKeepsPermissionsAndLinks) {
   test::TempDir dir;
   fs::create_directory(dir / "real");
