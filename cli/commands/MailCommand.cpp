@@ -2,15 +2,17 @@
 
 #include <cstdlib>
 #include <ostream>
-#include <sstream>
 
 #include "cli/ArgumentParser.h"
 #include "cli/CliContext.h"
 #include "net/MailSettings.h"
+#include "platform/AppFolder.h"
+#include "settings/SettingsStore.h"
 #include "texts/Catalogue.h"
 #include "usecases/ContainerTransfer.h"
 #include "usecases/KeyStoreSession.h"
 #include "usecases/MailDelivery.h"
+#include "usecases/MailProgramChoice.h"
 
 namespace sorvane::cli {
 namespace {
@@ -168,12 +170,20 @@ bool ApplyMailCommand(CCliContext& context, const std::string& option) {
   std::string command = option;
   if (command.empty()) {
     const char* fromEnvironment = std::getenv(kMailCommandVariable);
-    if (fromEnvironment == nullptr || *fromEnvironment == '\0') return true;
-    command = fromEnvironment;
+    if (fromEnvironment != nullptr) command = fromEnvironment;
   }
-  std::vector<std::string> argv;
-  std::istringstream words(command);
-  for (std::string word; words >> word;) argv.push_back(word);
+  if (command.empty()) {
+    // Neither given: the mail program chosen in the desktop program's options, as the desktop
+    // program would use it (its command, drafts only, or the desktop's mail program).
+    const fs::path& folder = context.ApplicationFolder();
+    if (!folder.empty()) {
+      SettingsStore store;
+      store.Load(SettingsFilePath(folder));
+      usecases::ApplyMailProgramChoice(store.Values());
+    }
+    return true;
+  }
+  std::vector<std::string> argv = usecases::CommandWords(command);
   if (argv.empty()) {
     context.UsageError(Tr(TextId::CliMailBadCommand), "mail");
     return false;

@@ -21,9 +21,10 @@ class CMailCommand : public ICommand {
 };
 
 // Puts the mail command of this run in force: option (the value of a --mail-command option,
-// empty when not given), else $SORVANE_MAIL_COMMAND, else the settings in force. The command
-// is split at white space into the program and its leading arguments. false after a usage
-// error (a command of white space only).
+// empty when not given), else $SORVANE_MAIL_COMMAND, else the mail program chosen in the
+// desktop program's options (the settings of the application folder: a command, drafts only,
+// or the desktop's mail program). The command is split at white space into the program and its
+// leading arguments. false after a usage error (a command of white space only).
 bool ApplyMailCommand(CCliContext& context, const std::string& option);
 
 // Hands encrypted containers to the mail program with the subject of container mails and a

@@ -11,6 +11,8 @@
 
 #include "core/container/ArchiveHistoryMan.h"
 #include "core/container/EncryptionJob.h"
+#include "platform/AppFolder.h"
+#include "settings/SettingsStore.h"
 #include "tests/cli/CliRun.h"
 #include "tests/net/FlowsSupport.h"
 #include "tests/support/MailRecording.h"
@@ -281,6 +283,37 @@ TEST_F(CliFlowsTest, MailKeyAndSixAuthKeysReachTheMailProgram) {
   run = Cli({"mail", "auth", files[0], "--to", "--attach=/etc/passwd", "--mail-command",
              recorder.string()});
   EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(CliFlowsTest, WithoutACommandTheMailProgramOfTheOptionsIsUsed) {
+  const KeyPairFiles keys = MakeKeyPairFiles(dir.path(), "hanako");
+  const std::vector<std::string> send{
+      "--yes", "mail", "key", "--key", keys.publicKey.string(), "--to", "bob@example.jp"};
+  // The command chosen in the options.
+  SettingsStore store;
+  store.Values().mailCommand = recorder.string();
+  ASSERT_TRUE(store.Save(SettingsFilePath(home)));
+  CliRun run = Cli(send);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ValuesAfter(MailArgs(), "--attach"), std::vector<std::string>{keys.publicKey.string()});
+
+  // Drafts only: no program runs, the mail is saved as a draft in the application folder.
+  fs::remove(dir / "mail-args");
+  store.Values().mailDraftOnly = 1;
+  ASSERT_TRUE(store.Save(SettingsFilePath(home)));
+  run = Cli(send);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(MailArgs().empty());
+  size_t drafts = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().extension() == ".eml") ++drafts;
+  }
+  EXPECT_EQ(drafts, 1u);
+
+  // The environment still comes before the options.
+  run = Cli(send, "", {{"SORVANE_MAIL_COMMAND", recorder.string()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(MailArgs().empty());
 }
 
 // The key store's view of the two test users, for the addressee table.
