@@ -91,9 +91,16 @@ SecureBuffer OwnKeys::PrivateBlob() const {
 const COwnSlotKey& OwnKeys::SlotKey(CryptoResult& result) const {
   if (!slotKey_) {
     auto prepared = std::make_shared<PreparedSlotKey>();
-    prepared->result =
-        prepared->key.Prepare(publicKeyFile.data(), publicKeyFile.size(), publicKeyPath,
-                              privateKeyFile.data(), privateKeyFile.size(), privateKeyPath);
+    const std::vector<uint8_t> publicBlob = PublicBlob();
+    const SecureBuffer privateBlob = PrivateBlob();
+    if (publicBlob.empty()) {
+      prepared->result = CryptoResult::Failure(CryptoFailure::KeyFileDamaged, "", publicKeyPath);
+    } else if (privateBlob.empty()) {
+      prepared->result = CryptoResult::Failure(CryptoFailure::KeyFileDamaged, "", privateKeyPath);
+    } else {
+      prepared->result = prepared->key.Prepare(publicBlob.data(), publicBlob.size(),
+                                               privateBlob.data(), privateBlob.size());
+    }
     slotKey_ = std::move(prepared);
   }
   result = slotKey_->result;

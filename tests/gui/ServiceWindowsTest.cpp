@@ -362,12 +362,9 @@ TEST_F(ServiceWindowsTest, OpeningTheOwnPublicKeyFileRunsTheRegistration) {
   ShowActive(window);
   ModalScript answers;
   answers
-      .Press("ButtonNo")   // mail the key for authentication?
-      .Press("ButtonYes")  // register with the service?
-      .Then([](QWidget* account) {
-        QTest::mouseClick(account->findChild<QPushButton*>(QStringLiteral("haveAccount")),
-                          Qt::LeftButton);
-      })
+      .Press("ButtonNo")     // mail the key for authentication?
+      .Press("ButtonYes")    // register with the service?
+      .Press("haveAccount")  // an account with the key service?
       .Then(Login(QString::fromLatin1(kPassword)))
       .Press("ButtonOk");  // uploaded
   window.OpenPublicKeyDirectly(alice / "alice.vpub");
@@ -387,12 +384,9 @@ TEST_F(ServiceWindowsTest, WithoutAnAccountTheOwnPublicKeyGoesToTheRegistrationW
   QString mail;
   ModalScript answers;
   answers
-      .Press("ButtonNo")   // mail the key for authentication?
-      .Press("ButtonYes")  // register with the service?
-      .Then([](QWidget* account) {
-        QTest::mouseClick(account->findChild<QPushButton*>(QStringLiteral("haveNoAccount")),
-                          Qt::LeftButton);
-      })
+      .Press("ButtonNo")       // mail the key for authentication?
+      .Press("ButtonYes")      // register with the service?
+      .Press("haveNoAccount")  // an account with the key service?
       .Then([&](QWidget* registration) {
         EXPECT_EQ(registration->objectName(), QStringLiteral("vpubRegWithService"));
         owner = registration->findChild<QLineEdit*>(QStringLiteral("ownerName"))->text();

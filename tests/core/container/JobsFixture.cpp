@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/container/ContainerFile.h"
+#include "core/container/OwnKeys.h"
 #include "core/crypto/KeyPairMaker.h"
 #include "core/crypto/ProviderKey.h"
 #include "core/crypto/SlotTable.h"
@@ -88,6 +89,20 @@ std::filesystem::path MakeAuthKey(const User& certifier, const User& certified,
   return path;
 }
 
+namespace {
+
+// The reader's key files as a job holds them.
+OwnKeys OwnKeysOf(const User& reader) {
+  OwnKeys own;
+  own.publicKeyPath = reader.publicKey;
+  own.privateKeyPath = reader.privateKey;
+  EXPECT_TRUE(OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile));
+  EXPECT_TRUE(OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile));
+  return own;
+}
+
+}  // namespace
+
 OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader) {
   OpenedSlot out;
   CContainerFile file;
@@ -98,10 +113,12 @@ OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader
   CSlotTable table;
   EXPECT_EQ(
       table.LoadSlots(static_cast<int32_t>(out.layout.slotCount), blocks.data(), blocks.size()), 1);
-  COwnSlotKey own;
-  EXPECT_TRUE(own.PrepareFromFiles(reader.publicKey, reader.privateKey));
+  const OwnKeys own = OwnKeysOf(reader);
+  CryptoResult prepared;
+  const COwnSlotKey& slotKey = own.SlotKey(prepared);
+  EXPECT_TRUE(prepared);
   int32_t index = CSlotTable::kNotFound;
-  EXPECT_TRUE(table.OpenOwnSlot(own, index));
+  EXPECT_TRUE(table.OpenOwnSlot(slotKey, index));
   EXPECT_GE(index, 0) << "no slot for " << reader.name;
   if (index < 0) return out;
   uint8_t key[32];
@@ -123,10 +140,12 @@ void RewriteStoredName(const std::filesystem::path& container, const User& reade
   CSlotTable table;
   ASSERT_EQ(table.LoadSlots(static_cast<int32_t>(layout.slotCount), blocks.data(), blocks.size()),
             1);
-  COwnSlotKey key;
-  ASSERT_TRUE(key.PrepareFromFiles(reader.publicKey, reader.privateKey));
+  const OwnKeys own = OwnKeysOf(reader);
+  CryptoResult prepared;
+  const COwnSlotKey& slotKey = own.SlotKey(prepared);
+  ASSERT_TRUE(prepared);
   int32_t index = CSlotTable::kNotFound;
-  ASSERT_TRUE(table.OpenOwnSlot(key, index));
+  ASSERT_TRUE(table.OpenOwnSlot(slotKey, index));
   ASSERT_GE(index, 0);
   uint8_t* record = table.GetSlot(index);
   std::fill(record + SlotRecord::kFileNameOffset,

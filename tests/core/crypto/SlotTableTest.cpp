@@ -53,8 +53,16 @@ class SlotTableTest : public ::testing::Test {
   // The key pair made from two key files, the result shown the same way and kept in found_.
   COwnSlotKey Key(const std::filesystem::path& publicKeyFile,
                   const std::filesystem::path& privateKeyFile) {
+    SecureBuffer publicBlob;
+    SecureBuffer privateBlob;
+    found_ = ReadKeyFileBlobResult(publicKeyFile, publicBlob);
+    if (found_) found_ = ReadKeyFileBlobResult(privateKeyFile, privateBlob);
     COwnSlotKey key;
-    found_ = Shown(key.PrepareFromFiles(publicKeyFile, privateKeyFile));
+    if (found_) {
+      found_ =
+          key.Prepare(publicBlob.data(), publicBlob.size(), privateBlob.data(), privateBlob.size());
+    }
+    Shown(found_);
     return key;
   }
   // OpenOwnSlot on a copy of the table (the table itself stays as it is), shown the same way;
