@@ -385,7 +385,8 @@ bool EnginesAgreeWithReference() {
         original[original.size() - 16 + static_cast<size_t>(i)] ^
         static_cast<uint8_t>(s[4 + i / 4] >> (8 * (i % 4)));
   }
-  for (auto engine : {CStreamCipher::Engine::Portable, CStreamCipher::Engine::Avx512}) {
+  for (auto engine : {CStreamCipher::Engine::Portable, CStreamCipher::Engine::DoubleShift,
+                      CStreamCipher::Engine::Avx512}) {
     if (!CStreamCipher::SelectEngine(engine)) continue;
     CStreamCipher cipher;
     cipher.SetWordCount(8);
@@ -403,6 +404,10 @@ BENCHMARK_CAPTURE(BM_CryptStream, Portable, CStreamCipher::Engine::Portable, tru
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseManualTime();
+BENCHMARK_CAPTURE(BM_CryptStream, DoubleShift, CStreamCipher::Engine::DoubleShift, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptStream, Avx512, CStreamCipher::Engine::Avx512, true)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
@@ -414,6 +419,8 @@ BENCHMARK_CAPTURE(BM_CryptStream, Avx512OneThread, CStreamCipher::Engine::Avx512
 BENCHMARK(BM_PlainLoopStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK(BM_CopyStream)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK_CAPTURE(BM_CryptBuffer, Portable, CStreamCipher::Engine::Portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CryptBuffer, DoubleShift, CStreamCipher::Engine::DoubleShift)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CryptBuffer, Avx512, CStreamCipher::Engine::Avx512)
     ->Unit(benchmark::kMillisecond);

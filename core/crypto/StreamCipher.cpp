@@ -56,39 +56,67 @@ SORVANE_FORCE_INLINE uint32_t Product(uint32_t p, uint32_t partner) {
   return p * (2u * p + Odd(partner));
 }
 
+// The 256-bit rotation's piece of one word: (high << 5) | (low >> 27).
+SORVANE_FORCE_INLINE uint32_t Join(uint32_t high, uint32_t low) {
+  return (high << 5) | (low >> 27);
+}
+
+// The same piece, with kDoubleShift in one x86 double-shift instruction instead of two shifts and
+// an OR. On recent Intel cores that instruction shares a port with the multiplier, so the
+// double-shift engine uses it for half of the words only.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SORVANE_CIPHER_HAS_DOUBLE_SHIFT 1
+#else
+#define SORVANE_CIPHER_HAS_DOUBLE_SHIFT 0
+#endif
+template <bool kDoubleShift>
+SORVANE_FORCE_INLINE uint32_t JoinWith(uint32_t high, uint32_t low) {
+#if SORVANE_CIPHER_HAS_DOUBLE_SHIFT
+  if constexpr (kDoubleShift) {
+    __asm__("shldl $5, %1, %0" : "+r"(high) : "r"(low) : "cc");
+    return high;
+  }
+#endif
+  return Join(high, low);
+}
+
 // One mode-3 round on eight words held in locals: all eight products from the round's input, then
-// the 256-bit number t0..t7 (t0 most significant) rotated left by 5 bits.
+// the 256-bit number t0..t7 (t0 most significant) rotated left by 5 bits. With kDoubleShift,
+// words 2 to 5 are joined by the double-shift instruction. Measured on a Xeon of the Sapphire
+// Rapids generation over all 256 choices of words: three to five words do best, within about 1 %
+// of each other; fewer keep more operations, more make the multiplier's port the limit.
+template <bool kDoubleShift>
 SORVANE_FORCE_INLINE void Mode3Round(uint32_t& p0, uint32_t& p1, uint32_t& p2, uint32_t& p3,
                                      uint32_t& p4, uint32_t& p5, uint32_t& p6, uint32_t& p7) {
   const uint32_t t0 = Product(p0, p5), t1 = Product(p1, p4), t2 = Product(p2, p6),
                  t3 = Product(p3, p7), t4 = Product(p4, p2), t5 = Product(p5, p3),
                  t6 = Product(p6, p0), t7 = Product(p7, p1);
-  p0 = (t0 << 5) | (t1 >> 27);
-  p1 = (t1 << 5) | (t2 >> 27);
-  p2 = (t2 << 5) | (t3 >> 27);
-  p3 = (t3 << 5) | (t4 >> 27);
-  p4 = (t4 << 5) | (t5 >> 27);
-  p5 = (t5 << 5) | (t6 >> 27);
-  p6 = (t6 << 5) | (t7 >> 27);
-  p7 = (t7 << 5) | (t0 >> 27);
+  p0 = Join(t0, t1);
+  p1 = Join(t1, t2);
+  p2 = JoinWith<kDoubleShift>(t2, t3);
+  p3 = JoinWith<kDoubleShift>(t3, t4);
+  p4 = JoinWith<kDoubleShift>(t4, t5);
+  p5 = JoinWith<kDoubleShift>(t5, t6);
+  p6 = Join(t6, t7);
+  p7 = Join(t7, t0);
 }
 
 // A step is eight rounds, written out so that the state stays in registers.
-#define SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7) \
-  do {                                                     \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
-    Mode3Round(p0, p1, p2, p3, p4, p5, p6, p7);            \
+#define SORVANE_MODE3_STEP(kDoubleShift, p0, p1, p2, p3, p4, p5, p6, p7) \
+  do {                                                                   \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
+    Mode3Round<kDoubleShift>(p0, p1, p2, p3, p4, p5, p6, p7);            \
   } while (false)
 
 void Mode3StepPortable(uint32_t* s) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
-  SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
+  SORVANE_MODE3_STEP(false, p0, p1, p2, p3, p4, p5, p6, p7);
   s[0] = p0;
   s[1] = p1;
   s[2] = p2;
@@ -100,27 +128,37 @@ void Mode3StepPortable(uint32_t* s) {
 }
 
 // XORs each 16-byte block with state words 4..7 and steps; the state lives in locals throughout.
-// Without a source (kXorSource false) the keystream itself is stored.
-template <bool kXorSource>
-void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destination,
-                             size_t blocks) {
+// Without a source (kXorSource false) the keystream itself is stored. Two blocks per pass of the
+// loop: with the double shift that is about 7 % faster (the out-of-order core overlaps the end of
+// one step with the start of the next better when they are not split by the loop's branch).
+template <bool kXorSource, bool kDoubleShift>
+void Mode3BlocksScalarLoop(uint32_t* s, const uint8_t* source, uint8_t* destination,
+                           size_t blocks) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
-  for (size_t b = 0; b < blocks; ++b) {
-    uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;
-    if constexpr (kXorSource) {
-      d0 ^= LoadWord(source);
-      d1 ^= LoadWord(source + 4);
-      d2 ^= LoadWord(source + 8);
-      d3 ^= LoadWord(source + 12);
-      source += 16;
-    }
-    StoreWord(destination, d0);
-    StoreWord(destination + 4, d1);
-    StoreWord(destination + 8, d2);
-    StoreWord(destination + 12, d3);
-    destination += 16;
-    SORVANE_MODE3_STEP(p0, p1, p2, p3, p4, p5, p6, p7);
+#define SORVANE_MODE3_BLOCK()                                         \
+  do {                                                                \
+    uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;                      \
+    if constexpr (kXorSource) {                                       \
+      d0 ^= LoadWord(source);                                         \
+      d1 ^= LoadWord(source + 4);                                     \
+      d2 ^= LoadWord(source + 8);                                     \
+      d3 ^= LoadWord(source + 12);                                    \
+      source += 16;                                                   \
+    }                                                                 \
+    StoreWord(destination, d0);                                       \
+    StoreWord(destination + 4, d1);                                   \
+    StoreWord(destination + 8, d2);                                   \
+    StoreWord(destination + 12, d3);                                  \
+    destination += 16;                                                \
+    SORVANE_MODE3_STEP(kDoubleShift, p0, p1, p2, p3, p4, p5, p6, p7); \
+  } while (false)
+  size_t b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    SORVANE_MODE3_BLOCK();
+    SORVANE_MODE3_BLOCK();
   }
+  if (b < blocks) SORVANE_MODE3_BLOCK();
+#undef SORVANE_MODE3_BLOCK
   s[0] = p0;
   s[1] = p1;
   s[2] = p2;
@@ -133,11 +171,22 @@ void Mode3BlocksPortableLoop(uint32_t* s, const uint8_t* source, uint8_t* destin
 
 void Mode3BlocksPortable(uint32_t* s, const uint8_t* source, uint8_t* destination, size_t blocks) {
   if (source != nullptr) {
-    Mode3BlocksPortableLoop<true>(s, source, destination, blocks);
+    Mode3BlocksScalarLoop<true, false>(s, source, destination, blocks);
   } else {
-    Mode3BlocksPortableLoop<false>(s, nullptr, destination, blocks);
+    Mode3BlocksScalarLoop<false, false>(s, nullptr, destination, blocks);
   }
 }
+
+#if SORVANE_CIPHER_HAS_DOUBLE_SHIFT
+void Mode3BlocksDoubleShift(uint32_t* s, const uint8_t* source, uint8_t* destination,
+                            size_t blocks) {
+  if (source != nullptr) {
+    Mode3BlocksScalarLoop<true, true>(s, source, destination, blocks);
+  } else {
+    Mode3BlocksScalarLoop<false, true>(s, nullptr, destination, blocks);
+  }
+}
+#endif
 
 #if SORVANE_CIPHER_HAS_AVX512
 // The step is one long dependency chain; the scalar form is limited by the number of integer
@@ -229,8 +278,6 @@ bool CpuRunsAvx512Engine() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512vbmi2");
 }
-#else
-bool CpuRunsAvx512Engine() { return false; }
 #endif
 
 using BlockLoop = CKeystreamAhead::BlockLoop;
@@ -248,31 +295,65 @@ CStreamCipher::Engine CurrentEngine() {
   return static_cast<CStreamCipher::Engine>(engine);
 }
 
-// The shortest of a few runs of loop over a small keystream-only buffer, in nanoseconds.
-int64_t TimeBlockLoop(BlockLoop loop) {
+// The block loop of an engine; null when this build or CPU cannot run it.
+BlockLoop EngineBlockLoop(CStreamCipher::Engine engine) {
+  switch (engine) {
+    case CStreamCipher::Engine::Portable:
+      return Mode3BlocksPortable;
+    case CStreamCipher::Engine::DoubleShift:
+#if SORVANE_CIPHER_HAS_DOUBLE_SHIFT
+      return Mode3BlocksDoubleShift;
+#else
+      return nullptr;
+#endif
+    case CStreamCipher::Engine::Avx512:
+#if SORVANE_CIPHER_HAS_AVX512
+      if (CpuRunsAvx512Engine()) return Mode3BlocksAvx512;
+#endif
+      return nullptr;
+  }
+  return nullptr;
+}
+
+constexpr CStreamCipher::Engine kEngines[] = {CStreamCipher::Engine::Portable,
+                                              CStreamCipher::Engine::DoubleShift,
+                                              CStreamCipher::Engine::Avx512};
+
+// The fastest engine this CPU runs, timed on a small keystream-only buffer: the shortest of a few
+// runs each, the engines taking turns so that a change of clock speed or an interruption during
+// the measurement does not fall on one engine alone.
+CStreamCipher::Engine FastestEngine() {
   constexpr size_t kBlocks = 512;  // 8 KiB: a few tens of microseconds per run
   constexpr int kRuns = 3;
+  constexpr size_t kCount = sizeof kEngines / sizeof kEngines[0];
   std::vector<uint8_t> out(kBlocks * CStreamCipher::kBlockSize);
   uint32_t state[CStreamCipher::kWordCount] = {0x1234567u, 0x89ABCDEu, 0x2468ACEu, 0x13579BDu,
                                                0x0F1E2D3u, 0x4C5B6A7u, 0x8899AABu, 0xCCDDEEFu};
-  loop(state, nullptr, out.data(), kBlocks);  // warm up caches and the vector unit
-  int64_t best = INT64_MAX;
-  for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    loop(state, nullptr, out.data(), kBlocks);
-    const auto took = std::chrono::steady_clock::now() - start;
-    best =
-        std::min<int64_t>(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  int64_t best[kCount];
+  for (size_t e = 0; e < kCount; ++e) {
+    best[e] = INT64_MAX;
+    // Warm up caches and the vector unit.
+    if (BlockLoop loop = EngineBlockLoop(kEngines[e])) loop(state, nullptr, out.data(), kBlocks);
   }
-  return best;
+  for (int run = 0; run < kRuns; ++run) {
+    for (size_t e = 0; e < kCount; ++e) {
+      BlockLoop loop = EngineBlockLoop(kEngines[e]);
+      if (loop == nullptr) continue;
+      const auto start = std::chrono::steady_clock::now();
+      loop(state, nullptr, out.data(), kBlocks);
+      const auto took = std::chrono::steady_clock::now() - start;
+      best[e] = std::min<int64_t>(
+          best[e], std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    }
+  }
+  size_t fastest = 0;  // the portable engine always runs
+  for (size_t e = 1; e < kCount; ++e) {
+    if (best[e] < best[fastest]) fastest = e;
+  }
+  return kEngines[fastest];
 }
 
-BlockLoop CurrentBlockLoop() {
-#if SORVANE_CIPHER_HAS_AVX512
-  if (CurrentEngine() == CStreamCipher::Engine::Avx512) return Mode3BlocksAvx512;
-#endif
-  return Mode3BlocksPortable;
-}
+BlockLoop CurrentBlockLoop() { return EngineBlockLoop(CurrentEngine()); }
 
 // Rotates the n-word number p[0] (most significant) .. p[n-1] left by 5 bits.
 void Rotate5(uint32_t* p, int n) {
@@ -304,25 +385,30 @@ bool KeystreamAheadWorthwhile() {
 
 }  // namespace
 
-bool CStreamCipher::EngineAvailable(Engine engine) {
-  return engine == Engine::Portable || CpuRunsAvx512Engine();
-}
+bool CStreamCipher::EngineAvailable(Engine engine) { return EngineBlockLoop(engine) != nullptr; }
 
 CStreamCipher::Engine CStreamCipher::ActiveEngine() { return CurrentEngine(); }
 
 CStreamCipher::Engine CStreamCipher::DetectEngine() {
   if (const char* forced = std::getenv(kEngineVariable)) {
     const std::string name(forced);
-    if (name == "portable") return Engine::Portable;
-    if (name == "avx512" && EngineAvailable(Engine::Avx512)) return Engine::Avx512;
+    for (Engine engine : kEngines) {
+      if (name == EngineName(engine) && EngineAvailable(engine)) return engine;
+    }
   }
-#if SORVANE_CIPHER_HAS_AVX512
-  if (EngineAvailable(Engine::Avx512) &&
-      TimeBlockLoop(Mode3BlocksAvx512) < TimeBlockLoop(Mode3BlocksPortable)) {
-    return Engine::Avx512;
+  return FastestEngine();
+}
+
+const char* CStreamCipher::EngineName(Engine engine) {
+  switch (engine) {
+    case Engine::Portable:
+      return "portable";
+    case Engine::DoubleShift:
+      return "doubleshift";
+    case Engine::Avx512:
+      return "avx512";
   }
-#endif
-  return Engine::Portable;
+  return "";
 }
 
 bool CStreamCipher::SelectEngine(Engine engine) {

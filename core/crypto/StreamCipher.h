@@ -25,16 +25,20 @@ class CStreamCipher {
   static constexpr size_t kWorkBufferSize = 1024000;
   static_assert(kWorkBufferSize % kBlockSize == 0, "chunks must end on block boundaries");
 
-  // Implementations of the mode-3 block loop. Both give the same output; Avx512 needs a CPU with
-  // AVX-512 VL and VBMI2. Which one is faster depends on the processor (vector integer latency
-  // differs between families), so the first use measures them (see DetectEngine).
-  enum class Engine { Portable, Avx512 };
-  // The environment variable that forces an engine: "portable" or "avx512".
+  // Implementations of the mode-3 block loop, all with the same output. Portable is plain C++;
+  // DoubleShift joins half of each round's words with the x86 double-shift instruction (x86-64
+  // builds); Avx512 keeps a round's words in two vector registers and needs AVX-512 VL and VBMI2.
+  // Which one is fastest depends on the processor (the double shift and vector integer latency
+  // differ between families), so the first use measures them (see DetectEngine).
+  enum class Engine { Portable, DoubleShift, Avx512 };
+  // The environment variable that forces an engine by its name (see EngineName).
   static constexpr const char* kEngineVariable = "SORVANE_CIPHER_ENGINE";
+  // "portable", "doubleshift" or "avx512".
+  static const char* EngineName(Engine engine);
   static bool EngineAvailable(Engine engine);
   static Engine ActiveEngine();
   // The engine the first use picks: the one kEngineVariable names when this CPU runs it, else
-  // the faster of the engines this CPU runs, timed on a small buffer (about a tenth of a
+  // the fastest of the engines this CPU runs, timed on a small buffer (a few tenths of a
   // millisecond in all). Does not change the active engine.
   static Engine DetectEngine();
   // For tests and benchmarks: runs every instance on the given engine. Returns false (and changes

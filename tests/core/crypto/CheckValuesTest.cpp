@@ -58,6 +58,7 @@ using test::EngineName;
 
 INSTANTIATE_TEST_SUITE_P(Engines, CipherVectorEngines,
                          ::testing::Values(CStreamCipher::Engine::Portable,
+                                           CStreamCipher::Engine::DoubleShift,
                                            CStreamCipher::Engine::Avx512),
                          EngineName);
 

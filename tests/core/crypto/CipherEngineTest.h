@@ -28,7 +28,15 @@ class CipherEngineTest : public ::testing::TestWithParam<CStreamCipher::Engine> 
 
 // The name of a test's engine parameter, for INSTANTIATE_TEST_SUITE_P.
 inline std::string EngineName(const ::testing::TestParamInfo<CStreamCipher::Engine>& info) {
-  return info.param == CStreamCipher::Engine::Avx512 ? "Avx512" : "Portable";
+  switch (info.param) {
+    case CStreamCipher::Engine::Portable:
+      return "Portable";
+    case CStreamCipher::Engine::DoubleShift:
+      return "DoubleShift";
+    case CStreamCipher::Engine::Avx512:
+      return "Avx512";
+  }
+  return "Unknown";
 }
 
 }  // namespace sorvane::test

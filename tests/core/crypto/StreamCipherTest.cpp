@@ -142,6 +142,7 @@ void OnBothStreamPaths(Check check) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, CipherEngines,
                          ::testing::Values(CStreamCipher::Engine::Portable,
+                                           CStreamCipher::Engine::DoubleShift,
                                            CStreamCipher::Engine::Avx512),
                          EngineName);
 
@@ -576,26 +577,26 @@ TEST(StreamCipher, EngineChoiceFollowsTheEnvironmentElseMeasures) {
   using Engine = CStreamCipher::Engine;
   const char* saved = std::getenv(CStreamCipher::kEngineVariable);
   const std::string previous = saved != nullptr ? saved : "";
-  const bool avx512 = CStreamCipher::EngineAvailable(Engine::Avx512);
 
-  ::setenv(CStreamCipher::kEngineVariable, "portable", 1);
-  EXPECT_EQ(CStreamCipher::DetectEngine(), Engine::Portable);
-  ::setenv(CStreamCipher::kEngineVariable, "avx512", 1);
-  if (avx512) {
-    EXPECT_EQ(CStreamCipher::DetectEngine(), Engine::Avx512);
+  EXPECT_TRUE(CStreamCipher::EngineAvailable(Engine::Portable));
+  for (Engine engine : {Engine::Portable, Engine::DoubleShift, Engine::Avx512}) {
+    const char* name = CStreamCipher::EngineName(engine);
+    ::setenv(CStreamCipher::kEngineVariable, name, 1);
+    const Engine chosen = CStreamCipher::DetectEngine();
+    // An engine the CPU cannot run falls back to a measured choice among those it can.
+    if (CStreamCipher::EngineAvailable(engine)) {
+      EXPECT_EQ(chosen, engine) << name;
+    } else {
+      EXPECT_TRUE(CStreamCipher::EngineAvailable(chosen)) << name;
+    }
   }
-  // An engine the CPU cannot run, or an unknown name, falls back to a measured choice among
-  // the engines it can run.
-  for (const char* value : {"avx512", "fastest", ""}) {
+  // So does an unknown name; names are matched exactly.
+  for (const char* value : {"fastest", "", "Portable", "avx512 "}) {
     ::setenv(CStreamCipher::kEngineVariable, value, 1);
     EXPECT_TRUE(CStreamCipher::EngineAvailable(CStreamCipher::DetectEngine())) << value;
   }
   ::unsetenv(CStreamCipher::kEngineVariable);
-  const Engine measured = CStreamCipher::DetectEngine();
-  EXPECT_TRUE(CStreamCipher::EngineAvailable(measured));
-  if (!avx512) {
-    EXPECT_EQ(measured, Engine::Portable);
-  }
+  EXPECT_TRUE(CStreamCipher::EngineAvailable(CStreamCipher::DetectEngine()));
 
   if (saved != nullptr) ::setenv(CStreamCipher::kEngineVariable, previous.c_str(), 1);
 }
