@@ -104,6 +104,9 @@ big=$work/big.bin
 head -c "$bytes" /dev/urandom >"$big"
 mkdir -p "$work/small"
 for i in $(seq -w 1 "$files"); do head -c "$file_bytes" /dev/urandom >"$work/small/f$i.bin"; done
+# The inputs were just written: put them on the disk now, so that the system's background
+# writeback of them does not run during (and slow) the measured commands.
+sync
 
 # sorvane key sets: alice encrypts for bob's auth key, bob decrypts.
 alice=$work/alice
@@ -202,6 +205,7 @@ row sv_fdec "sorvane-cli decrypt FOLDER"
 if [ -n "$gpg_bin" ]; then row gpg_fenc "gpg --encrypt-files"; row gpg_fdec "gpg --decrypt-files"; fi
 echo "ratios (wall)"
 floor=$(awk -v a="$t_keystream" -v b="$(median_of t_cp)" 'BEGIN { print a + b }')
+echo "  sorvane-cli / keystream alone: encrypt $(ratio "$(median_of t_sv_enc)" "$t_keystream"), decrypt $(ratio "$(median_of t_sv_dec)" "$t_keystream")"
 echo "  sorvane-cli encrypt / (keystream + cp): $(ratio "$(median_of t_sv_enc)" "$floor"), decrypt: $(ratio "$(median_of t_sv_dec)" "$floor")"
 if [ -n "$gpg_bin" ]; then
   echo "  sorvane-cli / gpg, 1 file:    encrypt $(ratio "$(median_of t_sv_enc)" "$(median_of t_gpg_enc)"), decrypt $(ratio "$(median_of t_sv_dec)" "$(median_of t_gpg_dec)")"
