@@ -128,37 +128,27 @@ void Mode3StepPortable(uint32_t* s) {
 }
 
 // XORs each 16-byte block with state words 4..7 and steps; the state lives in locals throughout.
-// Without a source (kXorSource false) the keystream itself is stored. Two blocks per pass of the
-// loop: with the double shift that is about 7 % faster (the out-of-order core overlaps the end of
-// one step with the start of the next better when they are not split by the loop's branch).
+// Without a source (kXorSource false) the keystream itself is stored.
 template <bool kXorSource, bool kDoubleShift>
 void Mode3BlocksScalarLoop(uint32_t* s, const uint8_t* source, uint8_t* destination,
                            size_t blocks) {
   uint32_t p0 = s[0], p1 = s[1], p2 = s[2], p3 = s[3], p4 = s[4], p5 = s[5], p6 = s[6], p7 = s[7];
-#define SORVANE_MODE3_BLOCK()                                         \
-  do {                                                                \
-    uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;                      \
-    if constexpr (kXorSource) {                                       \
-      d0 ^= LoadWord(source);                                         \
-      d1 ^= LoadWord(source + 4);                                     \
-      d2 ^= LoadWord(source + 8);                                     \
-      d3 ^= LoadWord(source + 12);                                    \
-      source += 16;                                                   \
-    }                                                                 \
-    StoreWord(destination, d0);                                       \
-    StoreWord(destination + 4, d1);                                   \
-    StoreWord(destination + 8, d2);                                   \
-    StoreWord(destination + 12, d3);                                  \
-    destination += 16;                                                \
-    SORVANE_MODE3_STEP(kDoubleShift, p0, p1, p2, p3, p4, p5, p6, p7); \
-  } while (false)
-  size_t b = 0;
-  for (; b + 2 <= blocks; b += 2) {
-    SORVANE_MODE3_BLOCK();
-    SORVANE_MODE3_BLOCK();
+  for (size_t b = 0; b < blocks; ++b) {
+    uint32_t d0 = p4, d1 = p5, d2 = p6, d3 = p7;
+    if constexpr (kXorSource) {
+      d0 ^= LoadWord(source);
+      d1 ^= LoadWord(source + 4);
+      d2 ^= LoadWord(source + 8);
+      d3 ^= LoadWord(source + 12);
+      source += 16;
+    }
+    StoreWord(destination, d0);
+    StoreWord(destination + 4, d1);
+    StoreWord(destination + 8, d2);
+    StoreWord(destination + 12, d3);
+    destination += 16;
+    SORVANE_MODE3_STEP(kDoubleShift, p0, p1, p2, p3, p4, p5, p6, p7);
   }
-  if (b < blocks) SORVANE_MODE3_BLOCK();
-#undef SORVANE_MODE3_BLOCK
   s[0] = p0;
   s[1] = p1;
   s[2] = p2;
@@ -274,9 +264,12 @@ void Mode3BlocksAvx512(uint32_t* s, const uint8_t* source, uint8_t* destination,
 #undef SORVANE_SHUFPS
 
 bool CpuRunsAvx512Engine() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi2");
+  static const bool runs = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi2");
+  }();
+  return runs;
 }
 #endif
 
