@@ -167,6 +167,7 @@ int CDesktopApp::Start(const std::vector<std::string>& argumentList) {
     main_->Reload();
   }
   SweepExpiredAuthKeys();
+  main_->OfferUnregisteredKeys();
   if (!arguments.Paths().empty()) main_->AddRequests(arguments.Paths());
   ShowWindows();
   // Without a key pair the user starts by making a key set, once the windows are up.

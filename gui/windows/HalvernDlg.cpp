@@ -583,6 +583,16 @@ void CHalvernDlg::RegisterKeyFile(const fs::path& keyFile) {
   Retranslate();
 }
 
+void CHalvernDlg::OfferUnregisteredKeys() {
+  // Without a usable key pair there is nothing to offer; the other start-up steps say why.
+  CQuietUserInterface quiet;
+  usecases::CKeyStoreSession session(quiet, appFolder_);
+  if (session.OpenSelected() != usecases::SessionStatus::Open) return;
+  CRecipientListEditor editor(session.Keys(), jobs_->Ui());
+  editor.SetEntryDialog(CKeyChainList_Add::Asker(this));
+  if (editor.RegisterUnregisteredKeys() > 0) ReloadRecipients();
+}
+
 void CHalvernDlg::ShowKeyBackup() {
   CKeyBackupDlg dialog(
       appFolder_, [this] { Q_EMIT HelpRequested(); }, this);

@@ -81,6 +81,9 @@ class CHalvernDlg : public QMainWindow {
   // Decryption of the given containers; directMode records the opening in their history.
   void DecryptPaths(const std::vector<std::filesystem::path>& paths, bool directMode,
                     std::function<void()> done = {});
+  // The key files found in the key list folder of the selected key pair that no entry names:
+  // after the question, each is registered through the entry dialog (at start-up).
+  void OfferUnregisteredKeys();
   // A key file opened directly: the questions of its kind, each leading to its flow.
   void OpenPublicKeyDirectly(const std::filesystem::path& path, std::function<void()> done = {});
   // The history view and the transfer of the given containers (handed over by the shell).

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -327,7 +328,7 @@ TEST_F(CertificationTest, OpenedDirectlyTheOwnKeysGoToTheMailProgramAfterOneQues
 }
 
 // Start-up as the program starts for Bob, with his own runtime and configuration folders.
-class ExpiredAtStartTest : public DesktopTest {
+class BobStartsTest : public DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
@@ -344,7 +345,7 @@ class ExpiredAtStartTest : public DesktopTest {
   TempDir home;
 };
 
-TEST_F(ExpiredAtStartTest, TheAuthKeysWhoseExpiryPassedAreRemovedAndListed) {
+TEST_F(BobStartsTest, TheAuthKeysWhoseExpiryPassedAreRemovedAndListed) {
   // Bob holds Alice's auth key, which expires a year after it was made.
   const fs::path list = bob / "KeyList_bob";
   std::vector<UserData> members;
@@ -385,6 +386,62 @@ TEST_F(ExpiredAtStartTest, TheAuthKeysWhoseExpiryPassedAreRemovedAndListed) {
   std::vector<UserData> after;
   CKeyManager::LoadListFile(list / "member.dat", after);
   for (const UserData& entry : after) EXPECT_NE(entry.name, "Alice Liddell");
+  app.MainWindow()->close();
+}
+
+// A key file put into the key list folder by hand (here the auth key Carol made for Bob) is
+// offered at the next start: declined, it stays unregistered and is offered again; accepted,
+// the entry dialog registers it and Bob can pick Carol as a recipient.
+TEST_F(BobStartsTest, KeyFilesFoundUnregisteredAreOfferedAtStart) {
+  TempDir carol;
+  ASSERT_TRUE(RunCliTool(
+      carol.path(), {"keygen", "carol", "--owner", "Carol King", "--email", "carol@example.org"}));
+  const fs::path received = work / "bob.vpub";
+  fs::copy_file(bob / "bob.vpub", received);
+  ASSERT_TRUE(RunCliTool(carol.path(), {"auth", received.string(), "--expiry", "none"}));
+  const fs::path list = bob / "KeyList_bob";
+  const std::string authKey = "bob))carol-auth.vpub";
+  fs::copy_file(work / authKey, list / authKey);
+  const QString question = gui::FromUtf8(TrFormat(TextId::UnregisteredKeysFound, 1));
+  auto members = [&] {
+    std::vector<UserData> table;
+    CKeyManager::LoadListFile(list / "member.dat", table);
+    std::vector<std::string> names;
+    for (const UserData& entry : table) names.push_back(entry.keyFileName);
+    return names;
+  };
+  const std::vector<std::string> before = members();
+
+  {
+    gui::CDesktopApp app;
+    ModalScript answers;
+    answers.Press("ButtonNo");
+    ASSERT_EQ(app.Start({}), -1);
+    EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
+    EXPECT_EQ(answers.Texts(), QStringList{question});
+    EXPECT_FALSE(RecipientNames(*app.MainWindow()).contains(QStringLiteral("Carol King")));
+    app.MainWindow()->close();
+  }
+  EXPECT_EQ(members(), before);
+
+  gui::CDesktopApp app;
+  ModalScript answers;
+  answers.Press("ButtonYes").Then([](QWidget* dialog) {
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("keyChainListAdd"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("entryName"))
+        ->setText(QStringLiteral("Carol King"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("entryMail"))
+        ->setText(QStringLiteral("carol@example.org"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("acceptButton")),
+                      Qt::LeftButton);
+  });
+  ASSERT_EQ(app.Start({}), -1);
+  EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
+  EXPECT_EQ(answers.Texts(), QStringList{question});
+  EXPECT_TRUE(RecipientNames(*app.MainWindow()).contains(QStringLiteral("Carol King")));
+  std::vector<std::string> expected = before;
+  expected.push_back(authKey);
+  EXPECT_EQ(members(), expected);
   app.MainWindow()->close();
 }
 
