@@ -82,7 +82,8 @@ class CHalvernDlg : public QMainWindow {
   void DecryptPaths(const std::vector<std::filesystem::path>& paths, bool directMode,
                     std::function<void()> done = {});
   // The key files found in the key list folder of the selected key pair that no entry names:
-  // after the question, each is registered through the entry dialog (at start-up).
+  // after the question, each is registered through the entry dialog (at start-up and after
+  // another key pair was selected).
   void OfferUnregisteredKeys();
   // A key file opened directly: the questions of its kind, each leading to its flow.
   void OpenPublicKeyDirectly(const std::filesystem::path& path, std::function<void()> done = {});

@@ -77,6 +77,23 @@ TEST_F(DesktopTest, SelectingAnotherPairTakesTheMatchingPublicKeyAndShowsItsReci
   EXPECT_EQ(fs::path(settings.keyPairRoot), bob.path());
 }
 
+// The newly selected pair's key list folder is looked through for key files no entry names.
+TEST_F(DesktopTest, SelectingAPairOffersTheKeyFilesItsListDoesNotName) {
+  fs::copy_file(alice / "alice.vpub", bob / "KeyList_bob" / "alice.vpub");
+  CHalvernDlg window(alice.path());
+  ShowActive(window);
+  ModalScript answers;
+  answers.Then(ChoosePrivateKey(alice.path(), bob / "bobPrivate.vpri"))
+      .Press("ButtonOk")
+      .Press("ButtonNo");
+  window.Run(gui::Command::SelectKey);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_EQ(answers.Texts(),
+            (QStringList{FromUtf8(TrFormat(TextId::KeyPairChanged, "bob.vpub", "bobPrivate.vpri")),
+                         FromUtf8(TrFormat(TextId::UnregisteredKeysFound, 1))}));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("SORVANE - Bob Marley"));
+}
+
 TEST_F(DesktopTest, ALowerCaseEndingStillFindsThePublicKeyAndAPairWithoutKeyListGetsTheOwnerPage) {
   const fs::path folder = work / "carol";
   CopyBobsPair(bob.path(), folder, "carol.vpub", "carolprivate.vpri");
