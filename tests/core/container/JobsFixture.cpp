@@ -89,19 +89,14 @@ std::filesystem::path MakeAuthKey(const User& certifier, const User& certified,
   return path;
 }
 
-namespace {
-
-// The reader's key files as a job holds them.
-OwnKeys OwnKeysOf(const User& reader) {
+OwnKeys OwnKeysOf(const User& user) {
   OwnKeys own;
-  own.publicKeyPath = reader.publicKey;
-  own.privateKeyPath = reader.privateKey;
+  own.publicKeyPath = user.publicKey;
+  own.privateKeyPath = user.privateKey;
   EXPECT_TRUE(OwnKeys::ReadKeyFile(own.publicKeyPath, own.publicKeyFile));
   EXPECT_TRUE(OwnKeys::ReadKeyFile(own.privateKeyPath, own.privateKeyFile));
   return own;
 }
-
-}  // namespace
 
 OpenedSlot OpenSlotAs(const std::filesystem::path& container, const User& reader) {
   OpenedSlot out;

@@ -13,6 +13,7 @@
 #include "core/container/ContainerLayout.h"
 #include "core/container/DecryptionJob.h"
 #include "core/container/EncryptionJob.h"
+#include "core/container/OwnKeys.h"
 #include "core/container/SlotRecord.h"
 #include "tests/core/container/ScriptedJobUserInterface.h"
 #include "tests/support/FakeClock.h"
@@ -39,6 +40,9 @@ const User& BobImpostor();
 // mail) encrypted for certified. certified uses it to encrypt files for certifier.
 std::filesystem::path MakeAuthKey(const User& certifier, const User& certified,
                                   const std::filesystem::path& folder);
+
+// The user's key files as a job holds them (read now; a file that cannot be read fails the test).
+OwnKeys OwnKeysOf(const User& user);
 
 // A slot of a container opened with the reader's key files, tail deciphered. Fails the test
 // when the reader has no slot.

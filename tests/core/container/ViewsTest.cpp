@@ -43,15 +43,6 @@ SYSTEMTIME Local(int year, int month, int day, int hour, int minute, int second)
   return Normalized(t);
 }
 
-OwnKeys KeysOf(const User& user) {
-  OwnKeys own;
-  own.publicKeyPath = user.publicKey;
-  own.privateKeyPath = user.privateKey;
-  EXPECT_TRUE(OwnKeys::ReadKeyFile(user.publicKey, own.publicKeyFile));
-  EXPECT_TRUE(OwnKeys::ReadKeyFile(user.privateKey, own.privateKeyFile));
-  return own;
-}
-
 // ---------------------------------------------------------------- texts
 
 TEST(LimitFieldText, CoversNoLimitFirstDecryptionAndExpiryInBothLanguages) {
@@ -214,7 +205,7 @@ TEST_F(ViewsTest, NeverOpenedOneDayFromFirstDecryptionShowsTheLengthAndViewingWr
 
   clock_.Advance(3600);
   CHistoryView view(ui_);
-  ASSERT_EQ(view.Open(container, KeysOf(Bob())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Bob())), HistoryOpen::Loaded);
   EXPECT_EQ(view.LimitText(), "初回復号時から1日と00時間00分00秒後");
   // The field's inputs as the file holds them: the base still equals the creation time.
   EXPECT_EQ(view.LimitValues().seconds, 86400u);
@@ -232,7 +223,7 @@ TEST_F(ViewsTest, NeverOpenedOneDayFromFirstDecryptionShowsTheLengthAndViewingWr
   // The first decryption starts the limit: from then on the view shows the expiry.
   clock_.Advance(600);  // 13:10
   DecryptDirectly(Bob(), container);
-  ASSERT_EQ(view.Open(container, KeysOf(Bob())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Bob())), HistoryOpen::Loaded);
   EXPECT_EQ(view.LimitText(), "2026年01月16日(金曜日)13時10分00秒");
 }
 
@@ -246,7 +237,7 @@ TEST_F(ViewsTest, RowsFollowDirectDecryptionsAcrossAGrowingHistoryBlock) {
   DecryptDirectly(Alice(), container);
 
   CHistoryView view(ui_);
-  ASSERT_EQ(view.Open(container, KeysOf(Alice())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Alice())), HistoryOpen::Loaded);
   EXPECT_EQ(view.LimitText(), "なし");
   ASSERT_EQ(view.Rows().size(), 3u);
   EXPECT_EQ(view.Rows()[1].timeText, "2026/1/15 13:30");
@@ -261,7 +252,7 @@ TEST_F(ViewsTest, RowsFollowDirectDecryptionsAcrossAGrowingHistoryBlock) {
   DecryptDirectly(Bob(), container);
   EXPECT_EQ(HistoryBlocks(container), 2u);
   for (int i = 0; i < 6; ++i) DecryptDirectly(Bob(), container);
-  ASSERT_EQ(view.Open(container, KeysOf(Bob())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Bob())), HistoryOpen::Loaded);
   EXPECT_EQ(view.Rows().size(), 10u);
   EXPECT_EQ(HistoryBlocks(container), 2u);
   DecryptDirectly(Bob(), container);  // E = 11: 8 + 160 + 275 = 443 bytes, still two blocks
@@ -269,7 +260,7 @@ TEST_F(ViewsTest, RowsFollowDirectDecryptionsAcrossAGrowingHistoryBlock) {
   DecryptDirectly(Bob(), container);
   DecryptDirectly(Bob(), container);  // E = 14: 518 bytes, three blocks
   EXPECT_EQ(HistoryBlocks(container), 3u);
-  ASSERT_EQ(view.Open(container, KeysOf(Bob())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Bob())), HistoryOpen::Loaded);
   ASSERT_EQ(view.Rows().size(), 14u);
   EXPECT_EQ(view.Rows()[13].operationText, "復号");
   EXPECT_EQ(view.Rows()[13].name, "Bob");
@@ -278,7 +269,7 @@ TEST_F(ViewsTest, RowsFollowDirectDecryptionsAcrossAGrowingHistoryBlock) {
 TEST_F(ViewsTest, AddresseeViewListsTheTableInSlotOrder) {
   const fs::path container = MakeContainer(0, false);
   CAddresseeView view(ui_);
-  ASSERT_EQ(view.Open(container, KeysOf(Alice())), HistoryOpen::Loaded);
+  ASSERT_EQ(view.Open(container, OwnKeysOf(Alice())), HistoryOpen::Loaded);
   ASSERT_EQ(view.Rows().size(), 2u);
   EXPECT_EQ(view.Rows()[0].name, "Bob");
   EXPECT_EQ(view.Rows()[0].mail, "bob@example.jp");
@@ -290,16 +281,16 @@ TEST_F(ViewsTest, AddresseeViewListsTheTableInSlotOrder) {
 TEST_F(ViewsTest, UsersWithoutASlotAndContainersWithoutHistoryAreRefused) {
   const fs::path withHistory = MakeContainer(0, false);
   CHistoryView view(ui_);
-  EXPECT_EQ(view.Open(withHistory, KeysOf(Carol())), HistoryOpen::Skipped);
+  EXPECT_EQ(view.Open(withHistory, OwnKeysOf(Carol())), HistoryOpen::Skipped);
   EXPECT_EQ(ui_.MessageTexts(),
             std::vector<std::string>{"復号権限がないZQFファイルの為、履歴表示ができません。"});
   EXPECT_TRUE(view.Rows().empty());
 
   ui_.messages.clear();
   const fs::path noHistory = MakeContainer(0, false, false, "plain.txt");
-  EXPECT_EQ(view.Open(noHistory, KeysOf(Bob())), HistoryOpen::NoHistory);
+  EXPECT_EQ(view.Open(noHistory, OwnKeysOf(Bob())), HistoryOpen::NoHistory);
   CAddresseeView addressees(ui_);
-  EXPECT_EQ(addressees.Open(noHistory, KeysOf(Bob())), HistoryOpen::NoHistory);
+  EXPECT_EQ(addressees.Open(noHistory, OwnKeysOf(Bob())), HistoryOpen::NoHistory);
   EXPECT_TRUE(ui_.messages.empty());  // the front end decides how to tell
 }
 
@@ -311,22 +302,22 @@ TEST_F(ViewsTest, TransferOffersTheAddresseesAndRequiresAChoice) {
   CTransferChoice transfer(ui_);
   // Not a container at all, and a container without history: the same message.
   const fs::path notContainer = WriteInput("notes.txt", std::vector<uint8_t>(400, 0));
-  EXPECT_EQ(transfer.AddContainer(notContainer, KeysOf(Bob())), CTransferChoice::Added::Refused);
-  EXPECT_EQ(transfer.AddContainer(noHistory, KeysOf(Bob())), CTransferChoice::Added::Refused);
+  EXPECT_EQ(transfer.AddContainer(notContainer, OwnKeysOf(Bob())), CTransferChoice::Added::Refused);
+  EXPECT_EQ(transfer.AddContainer(noHistory, OwnKeysOf(Bob())), CTransferChoice::Added::Refused);
   const std::string noHistoryText =
       "履歴が登録されていないZQFファイルかZQFファイルではない為、宛先を取得できません。";
   EXPECT_EQ(ui_.MessageTexts(), (std::vector<std::string>{noHistoryText, noHistoryText}));
 
   // A user without a slot.
   ui_.messages.clear();
-  EXPECT_EQ(transfer.AddContainer(container, KeysOf(Carol())), CTransferChoice::Added::Refused);
+  EXPECT_EQ(transfer.AddContainer(container, OwnKeysOf(Carol())), CTransferChoice::Added::Refused);
   EXPECT_EQ(ui_.MessageTexts(),
             std::vector<std::string>{"復号権限がないZQFファイルの為、転送処理ができません。"});
 
   // Bob may forward it: the addressees' addresses are offered, each once.
   ui_.messages.clear();
-  ASSERT_EQ(transfer.AddContainer(container, KeysOf(Bob())), CTransferChoice::Added::Added);
-  ASSERT_EQ(transfer.AddContainer(container, KeysOf(Bob())), CTransferChoice::Added::Added);
+  ASSERT_EQ(transfer.AddContainer(container, OwnKeysOf(Bob())), CTransferChoice::Added::Added);
+  ASSERT_EQ(transfer.AddContainer(container, OwnKeysOf(Bob())), CTransferChoice::Added::Added);
   EXPECT_EQ(transfer.Containers().size(), 2u);
   EXPECT_EQ(transfer.Candidates(),
             (std::vector<std::string>{"bob@example.jp", "alice@example.jp"}));
@@ -355,7 +346,7 @@ TEST_F(ViewsTest, AddressesWithControlCharactersAreNotOffered) {
   const EncryptionResult result = Encrypt(request);
   ASSERT_EQ(result.encryptedCount, 1u);
   CTransferChoice transfer(ui_);
-  ASSERT_EQ(transfer.AddContainer(result.files[0].output, KeysOf(Bob())),
+  ASSERT_EQ(transfer.AddContainer(result.files[0].output, OwnKeysOf(Bob())),
             CTransferChoice::Added::Added);
   EXPECT_EQ(transfer.Candidates(), std::vector<std::string>{"bob@example.jp"});
 }
