@@ -4,13 +4,19 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/keystore/KeySetCreator.h"
 #include "gui/common/UiText.h"
@@ -48,6 +54,27 @@ bool Save(QWidget& window, const fs::path& file) {
   const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
   std::printf("%s %s\n", saved ? "saved" : "FAILED", file.c_str());
   return saved;
+}
+
+// Saves each modal window that action opens, in turn, as files[i], then answers it: a message
+// box with its first button (Yes), a dialog by closing it.
+bool SaveModals(const std::vector<fs::path>& files, const std::function<void()>& action) {
+  size_t next = 0;
+  bool saved = true;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || next >= files.size()) return;
+    saved = Save(*modal, files[next++]) && saved;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->buttons().front()->click();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+  poll.start(50);
+  action();
+  return saved && next == files.size();
 }
 
 // Alice's key set with a few correspondents in her recipient list.
@@ -105,6 +132,14 @@ int main(int argc, char** argv) {
       list->topLevelItem(2)->setCheckState(0, Qt::Checked);
     }
     ok = Save(main, out / ("main-window." + suffix + ".png")) && ok;
+    // A key file put into the key list folder by hand, offered at the next start.
+    const fs::path stray = app / "KeyList_alice" / "carol.vpub";
+    fs::copy_file(app / "alice.vpub", stray, fs::copy_options::overwrite_existing);
+    ok = SaveModals({out / ("unregistered-keys." + suffix + ".png"),
+                     out / ("recipient-entry." + suffix + ".png")},
+                    [&] { main.OfferUnregisteredKeys(); }) &&
+         ok;
+    fs::remove(stray);
     gui::CHalvernDialogMini mini(main);
     ok = Save(mini, out / ("mini-window." + suffix + ".png")) && ok;
     gui::COptionDlg options(main.Store().Values());
