@@ -3,6 +3,7 @@
 // "Authenticate request" mailing the own public key, a key file opened directly, and the
 // report of the auth keys that expired, shown at start-up.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -390,8 +391,8 @@ TEST_F(BobStartsTest, TheAuthKeysWhoseExpiryPassedAreRemovedAndListed) {
 }
 
 // A key file put into the key list folder by hand (here the auth key Carol made for Bob) is
-// offered at the next start: declined, it stays unregistered and is offered again; accepted,
-// the entry dialog registers it and Bob can pick Carol as a recipient.
+// offered at the next start (answered by keyboard): declined, it stays unregistered and is
+// offered again; accepted, the entry dialog registers it and Bob can pick Carol as a recipient.
 TEST_F(BobStartsTest, KeyFilesFoundUnregisteredAreOfferedAtStart) {
   TempDir carol;
   ASSERT_TRUE(RunCliTool(
@@ -415,7 +416,7 @@ TEST_F(BobStartsTest, KeyFilesFoundUnregisteredAreOfferedAtStart) {
   {
     gui::CDesktopApp app;
     ModalScript answers;
-    answers.Press("ButtonNo");
+    answers.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });  // no
     ASSERT_EQ(app.Start({}), -1);
     EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
     EXPECT_EQ(answers.Texts(), QStringList{question});
@@ -426,15 +427,15 @@ TEST_F(BobStartsTest, KeyFilesFoundUnregisteredAreOfferedAtStart) {
 
   gui::CDesktopApp app;
   ModalScript answers;
-  answers.Press("ButtonYes").Then([](QWidget* dialog) {
-    EXPECT_EQ(dialog->objectName(), QStringLiteral("keyChainListAdd"));
-    dialog->findChild<QLineEdit*>(QStringLiteral("entryName"))
-        ->setText(QStringLiteral("Carol King"));
-    dialog->findChild<QLineEdit*>(QStringLiteral("entryMail"))
-        ->setText(QStringLiteral("carol@example.org"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("acceptButton")),
-                      Qt::LeftButton);
-  });
+  // All by keyboard: Enter for yes; the name field has the focus, Tab to the address, Enter adds.
+  answers.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); })
+      .Then([](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("keyChainListAdd"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Carol King"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("carol@example.org"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      });
   ASSERT_EQ(app.Start({}), -1);
   EXPECT_TRUE(WaitUntil([&] { return answers.Done(); }));
   EXPECT_EQ(answers.Texts(), QStringList{question});
